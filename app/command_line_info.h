@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/app_framework.h"
+
+// "timeprobe host [/s]": the host is the first plain parameter (the base
+// class's fileName); the option s asks for the clock to be set.
+class CMyCommandLineInfo : public CCommandLineInfo {
+  public:
+    void ParseParam(const char* param, bool isOption, bool isLast) override;
+
+    bool syncRequested = false;
+};

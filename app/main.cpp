@@ -1,0 +1,4 @@
+#include "app/sntp_app.h"
+
+// The one application object; the framework's entry runs it.
+CSNTPApp theApp;

@@ -1,0 +1,48 @@
+#include "platform/app_framework.h"
+
+#include <cstdio>
+
+namespace {
+CWinApp* theApplication = nullptr;
+}
+
+void CCommandLineInfo::ParseParam(const char* param, bool isOption, bool /*isLast*/) {
+    if (!isOption && fileName.empty()) {
+        fileName = param;
+    }
+}
+
+CWinApp::CWinApp(const char* /*appName*/) {
+    theApplication = this;
+}
+
+CWinApp::~CWinApp() {
+    if (theApplication == this) {
+        theApplication = nullptr;
+    }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const char* text = parameters[i];
+        const bool isOption = text[0] == '/' || text[0] == '-';
+        info.ParseParam(isOption ? text + 1 : text, isOption, i + 1 == parameters.size());
+    }
+}
+
+int CWinApp::Run(int argc, char** argv) {
+    if (theApplication == nullptr) {
+        std::fputs("no application object\n", stderr);
+        return 70;
+    }
+    if (argc > 1) {
+        theApplication->parameters = std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1));
+    }
+    theApplication->InitInstance();
+    std::fflush(stdout);
+    return theApplication->ExitStatus();
+}
+
+bool AfxSocketInit() {
+    return true;
+}

@@ -1,0 +1,53 @@
+#include "sntp/ntp_timestamp.h"
+
+namespace {
+
+// The two era bases as FILETIME counts, exactly 2^32 seconds apart.
+constexpr std::uint64_t kBase1900 = 94'354'848'000'000'000;   // 1900-01-01 00:00:00
+constexpr std::uint64_t kBase2036 = 137'304'520'960'000'000;  // 2036-02-07 06:28:16
+static_assert(kBase2036 - kBase1900 == (std::uint64_t{1} << 32) * 10'000'000);
+
+constexpr std::uint64_t kUnitsPerSecond = 10'000'000;
+constexpr std::uint64_t kUnitsPerMillisecond = 10'000;
+// The fraction scale is 2^32 - 1, not 2^32, both ways; 0xFFFFFFFF reads as 1000 ms.
+constexpr double kFractionScale = 4294967295.0;
+
+}  // namespace
+
+CNtpTimestamp CNtpTimestamp::Now() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return FromSystemTime(now);
+}
+
+CNtpTimestamp CNtpTimestamp::FromSystemTime(const SYSTEMTIME& time) {
+    FILETIME fileTime{};
+    if (!SystemTimeToFileTime(&time, &fileTime)) {
+        return CNtpTimestamp();
+    }
+    const std::uint64_t count = FileTimeCount(fileTime);
+    const std::uint64_t base = count >= kBase2036 ? kBase2036 : kBase1900;
+    const auto seconds = static_cast<std::uint32_t>((count - base) / kUnitsPerSecond);
+    // Rounded half up from the calendar's whole milliseconds.
+    const auto fraction =
+        static_cast<std::uint32_t>(time.wMilliseconds / 1000.0 * kFractionScale + 0.5);
+    return FromParts(seconds, fraction);
+}
+
+FILETIME CNtpTimestamp::ToFileTime() const {
+    // Multiplying first and dividing second, then truncating: 0 to 1000.
+    const auto milliseconds = static_cast<std::uint16_t>(Fraction() * 1000.0 / kFractionScale);
+    const std::uint64_t base = (Seconds() & 0x8000'0000U) != 0 ? kBase1900 : kBase2036;
+    return MakeFileTime(base + Seconds() * kUnitsPerSecond + milliseconds * kUnitsPerMillisecond);
+}
+
+SYSTEMTIME CNtpTimestamp::ToSystemTime() const {
+    SYSTEMTIME time{};
+    const FILETIME fileTime = ToFileTime();
+    FileTimeToSystemTime(&fileTime, &time);  // every count made above converts
+    return time;
+}
+
+double CNtpTimestamp::ToSeconds() const {
+    return static_cast<double>(FileTimeCount(ToFileTime())) / 10'000'000.0;
+}

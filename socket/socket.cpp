@@ -1,0 +1,130 @@
+#include "socket/socket.h"
+
+#include <string>
+
+CWSocket::~CWSocket() {
+    Close();
+}
+
+void CWSocket::ThrowError(int code) {
+    throw CWSocketException(code != 0 ? code : WSAGetLastError());
+}
+
+void CWSocket::Open(int socketType, int protocol, int family) {
+    handle = platform::OpenSocket(family, socketType, protocol);
+    if (handle == INVALID_SOCKET) {
+        ThrowError(0);
+    }
+}
+
+void CWSocket::Open(bool datagram, bool ipv6) {
+    Open(datagram ? SOCK_DGRAM : SOCK_STREAM, 0, ipv6 ? AF_INET6 : AF_INET);
+}
+
+void CWSocket::Close() noexcept {
+    if (handle != INVALID_SOCKET) {
+        closesocket(handle);
+        handle = INVALID_SOCKET;
+    }
+}
+
+void CWSocket::Attach(SOCKET socketHandle) noexcept {
+    Close();
+    handle = socketHandle;
+}
+
+SOCKET CWSocket::Detach() noexcept {
+    const SOCKET detached = handle;
+    handle = INVALID_SOCKET;
+    return detached;
+}
+
+void CWSocket::Bind(const sockaddr* address, int addressLength) {
+    if (platform::BindSocket(handle, address, addressLength) == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+}
+
+void CWSocket::Connect(const sockaddr* address, int addressLength) {
+    if (platform::ConnectSocket(handle, address, addressLength) == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+}
+
+int CWSocket::Send(const void* data, int length, int flags) {
+    const int sent = platform::SendOnSocket(handle, data, length, flags);
+    if (sent == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+    return sent;
+}
+
+int CWSocket::Receive(void* buffer, int length, int flags) {
+    const int received = platform::ReceiveOnSocket(handle, buffer, length, flags);
+    if (received == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+    return received;
+}
+
+bool CWSocket::WaitReadable(std::uint32_t timeoutMs) {
+    const int ready = platform::WaitForSocket(handle, platform::Readiness::Readable, timeoutMs);
+    if (ready == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+    return ready != 0;
+}
+
+bool CWSocket::WaitWritable(std::uint32_t timeoutMs) {
+    const int ready = platform::WaitForSocket(handle, platform::Readiness::Writable, timeoutMs);
+    if (ready == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+    return ready != 0;
+}
+
+void CWSocket::BindToLocalAddress(const char* service) {
+    if (bindAddress.empty()) {
+        return;
+    }
+    addrinfo hints{};
+    hints.ai_flags = AI_PASSIVE;
+    hints.ai_family = AF_UNSPEC;
+    platform::AddressList local;
+    if (const int result = platform::ResolveAddress(bindAddress.c_str(), service, hints, local)) {
+        ThrowError(result);
+    }
+    // Only the first entry: the local end is one address, whatever its family.
+    Bind(local->ai_addr, static_cast<int>(local->ai_addrlen));
+}
+
+void CWSocket::ConnectToHost(const char* host, std::uint32_t port, int socketType, int family,
+                             int protocol) {
+    ConnectToHost(host, std::to_string(port).c_str(), socketType, family, protocol);
+}
+
+void CWSocket::ConnectToHost(const char* host, const char* service, int socketType, int family,
+                             int protocol) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = socketType;
+    hints.ai_protocol = protocol;
+    platform::AddressList remote;
+    if (const int result = platform::ResolveAddress(host, service, hints, remote)) {
+        ThrowError(result);
+    }
+    int lastError = 0;
+    for (const addrinfo* entry = remote.get(); entry != nullptr; entry = entry->ai_next) {
+        try {
+            Close();
+            Open(socketType, entry->ai_protocol, entry->ai_family);
+            // The local end takes the remote service too, when bindAddress is set.
+            BindToLocalAddress(service);
+            Connect(entry->ai_addr, static_cast<int>(entry->ai_addrlen));
+            return;
+        } catch (const CWSocketException& attempt) {
+            lastError = attempt.errorCode;
+        }
+    }
+    ThrowError(lastError);
+}
