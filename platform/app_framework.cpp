@@ -22,12 +22,16 @@ CWinApp::~CWinApp() {
     }
 }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+void ParseParameters(std::span<char* const> parameters, CCommandLineInfo& info) {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const char* text = parameters[i];
         const bool isOption = text[0] == '/' || text[0] == '-';
         info.ParseParam(isOption ? text + 1 : text, isOption, i + 1 == parameters.size());
     }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+    ParseParameters(parameters, info);
 }
 
 int CWinApp::Run(int argc, char** argv) {

@@ -49,5 +49,8 @@ class CWinApp {
     int exitStatus = 0;
 };
 
+// Hands each of `parameters` to info.ParseParam, as ParseCommandLine does.
+void ParseParameters(std::span<char* const> parameters, CCommandLineInfo& info);
+
 // Readies the socket layer; on Linux there is nothing to ready.
 bool AfxSocketInit();

@@ -107,6 +107,9 @@ int ReceiveOnSocket(SOCKET socketHandle, void* buffer, int length, int flags) {
 }
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
+    if (socketHandle < 0) {
+        return FailWith(EBADF);  // poll would pass over it and wait out the time
+    }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd entry{socketHandle,

@@ -1,0 +1,202 @@
+// The program as a user meets it: a real process, its output and its exit
+// status, against our responder on port 123 in a private network namespace.
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+const std::string kUsage =
+    "timeprobe host [/s]\n"
+    "where host is the NTP server address and\n"
+    "/s means synchronize the time instead of just displaying the retrieved values\n";
+
+std::vector<std::string> Args(std::vector<std::string> tail) {
+    tail.insert(tail.begin(), TIMEPROBE_BINARY);
+    return tail;
+}
+
+class Cli : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!test::PrivateNetworkAvailable(&why)) {
+            GTEST_SKIP() << why;
+        }
+    }
+
+    // timeprobe with `args`, against a responder started with `options`
+    // ("none": no responder), names resolving from `hostsLines`.
+    test::ProcessResult Run(const std::vector<std::string>& options,
+                            const std::vector<std::string>& args,
+                            const std::string& hostsLines = "127.0.0.1 localhost\n") {
+        const std::string hosts = folder.Path() + "/hosts";
+        std::ofstream(hosts) << hostsLines;
+        std::vector<std::string> argv = {"unshare", "-rmn", IN_PRIVATE_NETWORK_SCRIPT, "--hosts",
+                                         hosts};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("--");
+        const std::vector<std::string> program = Args(args);
+        argv.insert(argv.end(), program.begin(), program.end());
+        return test::RunProcess(argv);
+    }
+
+    test::TemporaryFolder folder;
+};
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, PrintsTheThreeLinesAndExits2) {
+    const test::ProcessResult r = test::RunProcess(Args(GetParam().args));
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitStatus, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Usage,
+                         testing::Values(UsageCase{"NoParameters", {}},
+                                         UsageCase{"OptionAlone", {"/s"}},
+                                         UsageCase{"DashOptionAlone", {"-s"}},
+                                         UsageCase{"OnlyOptions", {"/s", "/x", "-sync"}}),
+                         test::CaseName());
+
+std::string DateNow(std::time_t t) {
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y, %H:%M:%S", &utc);
+    return text;
+}
+
+TEST_F(Cli, ReportsEveryValueInItsFormat) {
+    const std::time_t before = std::time(nullptr);
+    const test::ProcessResult r =
+        Run({NTP_RESPONDER_BINARY, "--fixed-time", "2024-01-05T09:03:07.250Z", "--hold-ms", "500",
+             "--stratum", "4", "--leap", "1"},
+            {"127.0.0.1"});
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+
+    // Our own clock stamps the first and the last date; the server's are known.
+    const std::regex report(
+        "Time was successfully retrieved from NTP server\n"
+        "                            DD/MM/YYYY  HH:MM:SS.MS\n"
+        "Client Originate Date was   (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
+        "Server Receive Date was     05/01/2024, 09:03:07\\.250\n"
+        "Server Transmit Date was    05/01/2024, 09:03:07\\.750\n"
+        "Client Destination Date was (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
+        // The server held the request for 500 ms: that is not part of the delay.
+        "Round trip delay was 0\\.0\\d{5} seconds\n"
+        "Local clock offset was -\\d+\\.\\d{6} seconds\n"
+        "Response Stratum: 4\n"
+        "Response Leap Indicator: 1\n");
+    std::smatch dates;
+    ASSERT_TRUE(std::regex_match(r.out, dates, report)) << r.out;
+    for (const std::string& date : {dates[1].str(), dates[2].str()}) {
+        EXPECT_TRUE(date == DateNow(before) || date == DateNow(after)) << date;
+    }
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, ShowsAPositiveOffsetWithSixDecimals) {
+    const test::ProcessResult r = Run({NTP_RESPONDER_BINARY, "--offset", "2.5"}, {"127.0.0.1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    std::smatch offset;
+    ASSERT_TRUE(std::regex_search(r.out, offset,
+                                  std::regex("\nLocal clock offset was (\\d\\.\\d{6}) seconds\n")))
+        << r.out;
+    EXPECT_NEAR(std::stod(offset[1].str()), 2.5, 0.005);
+    EXPECT_TRUE(
+        std::regex_search(r.out, std::regex("\nRound trip delay was 0\\.00\\d{4} seconds\n")))
+        << r.out;
+}
+
+struct HostCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* hosts;
+};
+
+class CliHost : public Cli, public testing::WithParamInterface<HostCase> {};
+
+TEST_P(CliHost, QueriesTheFirstPlainParameter) {
+    const test::ProcessResult r = Run({NTP_RESPONDER_BINARY}, GetParam().args, GetParam().hosts);
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("Time was successfully retrieved from NTP server\n")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliHost,
+    testing::Values(HostCase{"IPv6", {"::1"}, ""},
+                    HostCase{"ByName", {"localhost"}, "127.0.0.1 localhost\n"},
+                    HostCase{"TwoPlainParameters", {"127.0.0.1", "no.such.host"}, ""},
+                    // Without an option character, s is a server's name.
+                    HostCase{"SThenHost", {"s", "no.such.host"}, "127.0.0.1 s\n"},
+                    HostCase{"LongerOptionIsNotSync", {"127.0.0.1", "/sync"}, ""}),
+    test::CaseName());
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> args;
+    const char* line;
+};
+
+class CliFailure : public Cli, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailure, PrintsOneLineAndExits1) {
+    std::vector<std::string> options = GetParam().options;
+    if (options.empty()) {
+        options = {"none"};
+    } else {
+        options.insert(options.begin(), NTP_RESPONDER_BINARY);
+    }
+    const test::ProcessResult r = Run(options, GetParam().args);
+    EXPECT_EQ(r.out, GetParam().line);
+    EXPECT_EQ(r.exitStatus, 1);
+    // Never much past the five-second wait for a reply.
+    EXPECT_LT(r.elapsed, std::chrono::milliseconds(5800));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliFailure,
+    testing::Values(FailureCase{"NoAnswer",
+                                {"--fault", "silent"},
+                                {"127.0.0.1"},
+                                "Failed to retrieve time from NTP server, Error:10060\n"},
+                    FailureCase{"Refused",
+                                {},
+                                {"127.0.0.1"},
+                                "Failed to retrieve time from NTP server, Error:10061\n"},
+                    FailureCase{"Unresolvable",
+                                {},
+                                {"no-such-host.invalid"},
+                                "Failed to retrieve time from NTP server, Error:11001\n"},
+                    FailureCase{"HostileReply",
+                                {"--fault", "wrong-originate"},
+                                {"127.0.0.1"},
+                                "Failed to retrieve time from NTP server, Error:13\n"},
+                    FailureCase{"OverlongName",
+                                {},
+                                {std::string(5000, 'x')},
+                                "Failed to retrieve time from NTP server, Error:11001\n"},
+                    FailureCase{"BytesInTheName",
+                                {},
+                                {"\x01\xff\xfe%n%s.example"},
+                                "Failed to retrieve time from NTP server, Error:11001\n"}),
+    test::CaseName());
+
+}  // namespace

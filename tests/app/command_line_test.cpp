@@ -1,0 +1,48 @@
+#include "app/command_line_info.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> parameters;
+    const char* host;
+    bool syncRequested;
+};
+
+class CommandLine : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLine, FindsTheHostAndTheSyncOption) {
+    std::vector<std::string> texts = GetParam().parameters;
+    std::vector<char*> parameters;
+    for (std::string& text : texts) {
+        parameters.push_back(text.data());
+    }
+    CMyCommandLineInfo info;
+    ParseParameters(parameters, info);
+    EXPECT_EQ(info.fileName, GetParam().host);
+    EXPECT_EQ(info.syncRequested, GetParam().syncRequested);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLine,
+    testing::Values(ParseCase{"Nothing", {}, "", false},
+                    ParseCase{"HostOnly", {"pool.ntp.org"}, "pool.ntp.org", false},
+                    ParseCase{"HostThenSync", {"pool.ntp.org", "/s"}, "pool.ntp.org", true},
+                    ParseCase{"SyncThenHost", {"/s", "pool.ntp.org"}, "pool.ntp.org", true},
+                    ParseCase{"UpperCase", {"host", "/S"}, "host", true},
+                    ParseCase{"DashMarksAnOptionToo", {"host", "-s"}, "host", true},
+                    ParseCase{"SyncAlone", {"/s"}, "", true},
+                    ParseCase{"LongerOption", {"host", "/sync"}, "host", false},
+                    ParseCase{"OptionWithDigit", {"host", "/s1"}, "host", false},
+                    ParseCase{"PlainS", {"s", "host"}, "s", false},
+                    ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false}),
+    test::CaseName());
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "platform/system_time.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include "platform/error_numbers.h"
+#include "platform/last_error.h"
+
+namespace {
+
+SYSTEMTIME Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+               int ms = 0) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<std::uint16_t>(year);
+    t.wMonth = static_cast<std::uint16_t>(month);
+    t.wDay = static_cast<std::uint16_t>(day);
+    t.wHour = static_cast<std::uint16_t>(hour);
+    t.wMinute = static_cast<std::uint16_t>(minute);
+    t.wSecond = static_cast<std::uint16_t>(second);
+    t.wMilliseconds = static_cast<std::uint16_t>(ms);
+    return t;
+}
+
+struct CountCase {
+    const char* name;
+    SYSTEMTIME time;
+    std::uint64_t count;
+    int dayOfWeek;
+};
+
+class CalendarCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CalendarCount, ConvertsBothWays) {
+    const CountCase& c = GetParam();
+    FILETIME fileTime{};
+    ASSERT_TRUE(SystemTimeToFileTime(&c.time, &fileTime));
+    EXPECT_EQ(FileTimeCount(fileTime), c.count);
+
+    SYSTEMTIME back{};
+    ASSERT_TRUE(FileTimeToSystemTime(&fileTime, &back));
+    EXPECT_EQ(back.wYear, c.time.wYear);
+    EXPECT_EQ(back.wMonth, c.time.wMonth);
+    EXPECT_EQ(back.wDay, c.time.wDay);
+    EXPECT_EQ(back.wHour, c.time.wHour);
+    EXPECT_EQ(back.wMinute, c.time.wMinute);
+    EXPECT_EQ(back.wSecond, c.time.wSecond);
+    EXPECT_EQ(back.wMilliseconds, c.time.wMilliseconds);
+    EXPECT_EQ(back.wDayOfWeek, c.dayOfWeek);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CalendarCount,
+    testing::Values(CountCase{"Start", Utc(1601, 1, 1), 0, 1},
+                    CountCase{"Base1900", Utc(1900, 1, 1), 94354848000000000, 1},
+                    CountCase{"UnixEpoch", Utc(1970, 1, 1), 116444736000000000, 4},
+                    CountCase{"LeapDay2000", Utc(2000, 2, 29, 12, 0, 0, 1), 125962992000010000, 2},
+                    CountCase{"Base2036", Utc(2036, 2, 7, 6, 28, 16), 137304520960000000, 4},
+                    CountCase{"LastYear", Utc(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0,
+                              5}),
+    test::CaseName());
+
+struct InvalidCase {
+    const char* name;
+    SYSTEMTIME time;
+};
+
+class InvalidCalendar : public testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidCalendar, FailsWithInvalidParameterAndWritesNothing) {
+    FILETIME fileTime{0x1234, 0x5678};
+    SetLastError(0);
+    EXPECT_FALSE(SystemTimeToFileTime(&GetParam().time, &fileTime));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(fileTime.dwLowDateTime, 0x1234u);
+    EXPECT_EQ(fileTime.dwHighDateTime, 0x5678u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InvalidCalendar,
+                         testing::Values(InvalidCase{"Zeroed", SYSTEMTIME{}},
+                                         InvalidCase{"Year1600", Utc(1600, 12, 31)},
+                                         InvalidCase{"Month13", Utc(2024, 13, 1)},
+                                         InvalidCase{"Feb29NotLeap", Utc(2023, 2, 29)},
+                                         InvalidCase{"Feb29Of1900", Utc(1900, 2, 29)},
+                                         InvalidCase{"April31", Utc(2024, 4, 31)},
+                                         InvalidCase{"Hour24", Utc(2024, 1, 1, 24)},
+                                         InvalidCase{"Second60", Utc(2024, 1, 1, 0, 0, 60)},
+                                         InvalidCase{"Ms1000", Utc(2024, 1, 1, 0, 0, 0, 1000)}),
+                         test::CaseName());
+
+TEST(FileTimeToSystemTime, DropsWhatIsBelowAMillisecond) {
+    const FILETIME fileTime = MakeFileTime(116444736000000000 + 9'999);
+    SYSTEMTIME t{};
+    ASSERT_TRUE(FileTimeToSystemTime(&fileTime, &t));
+    EXPECT_EQ(t.wMilliseconds, 0);
+    EXPECT_EQ(t.wSecond, 0);
+}
+
+TEST(FileTimeToSystemTime, RefusesCountsFrom2To63) {
+    const FILETIME fileTime = MakeFileTime(std::uint64_t{1} << 63);
+    SYSTEMTIME t{};
+    SetLastError(0);
+    EXPECT_FALSE(FileTimeToSystemTime(&fileTime, &t));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(GetSystemTime, IsAValidCalendarTimeNow) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    FILETIME fileTime{};
+    EXPECT_TRUE(SystemTimeToFileTime(&now, &fileTime));
+    EXPECT_GE(now.wYear, 2024);
+}
+
+}  // namespace

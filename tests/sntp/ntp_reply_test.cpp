@@ -1,0 +1,127 @@
+#include "sntp/ntp_reply.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/error_numbers.h"
+#include "sntp/ntp_packet.h"
+
+namespace {
+
+const CNtpTimestamp kSent = CNtpTimestamp::FromParts(0xE93C7F00, 0x1F7CED91);
+const CNtpTimestamp kReceive = CNtpTimestamp::FromParts(0xE93C7F01, 0x40000000);
+const CNtpTimestamp kTransmit = CNtpTimestamp::FromParts(0xE93C7F01, 0x80000000);
+
+// A well-formed answer to the request that carried kSent.
+std::vector<std::uint8_t> Reply(std::size_t size = ntp::kHeaderSize) {
+    std::vector<std::uint8_t> reply(std::max(size, ntp::kHeaderSize), 0);
+    reply[0] = (0 << 6) | (3 << 3) | 4;
+    reply[1] = 2;
+    ntp::WriteTimestamp(kSent, std::span(reply).subspan<24, 8>());
+    ntp::WriteTimestamp(kReceive, std::span(reply).subspan<32, 8>());
+    ntp::WriteTimestamp(kTransmit, std::span(reply).subspan<40, 8>());
+    reply.resize(size);
+    return reply;
+}
+
+TEST(BuildRequest, IsVersion3ClientModeWithTheTransmitTimestampBigEndian) {
+    const ntp::Request request = ntp::BuildRequest(kSent);
+    std::vector<std::uint8_t> expected(48, 0);
+    expected[0] = 0x1B;
+    const std::uint8_t stamp[] = {0xE9, 0x3C, 0x7F, 0x00, 0x1F, 0x7C, 0xED, 0x91};
+    std::copy(std::begin(stamp), std::end(stamp), expected.begin() + 40);
+    EXPECT_EQ(std::vector<std::uint8_t>(request.begin(), request.end()), expected);
+}
+
+TEST(DecodeReply, TakesTheFieldsOfOurAnswer) {
+    std::vector<std::uint8_t> reply = Reply(68);
+    reply[0] = static_cast<std::uint8_t>((3 << 6) | (4 << 3) | 4);
+    reply[1] = 0;
+    NtpQueryResult result{};
+    ASSERT_EQ(ntp::DecodeReply(reply, kSent, result), 0);
+    // Not synchronised and kiss-o'-death are still reported as they are.
+    EXPECT_EQ(result.leapIndicator, 3);
+    EXPECT_EQ(result.stratum, 0);
+    EXPECT_EQ(result.originateTime, kSent);
+    EXPECT_EQ(result.receiveTime, kReceive);
+    EXPECT_EQ(result.transmitTime, kTransmit);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::uint8_t> datagram;
+    int error;
+};
+
+std::vector<std::uint8_t> With(std::size_t index, std::uint8_t value) {
+    std::vector<std::uint8_t> reply = Reply();
+    reply[index] = value;
+    return reply;
+}
+
+std::vector<std::uint8_t> ZeroTransmit() {
+    std::vector<std::uint8_t> reply = Reply();
+    std::fill(reply.begin() + 40, reply.end(), 0);
+    return reply;
+}
+
+class Refused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refused, FailsTheQueryAndLeavesTheResultAlone) {
+    NtpQueryResult result{};
+    result.stratum = 77;
+    EXPECT_EQ(ntp::DecodeReply(GetParam().datagram, kSent, result), GetParam().error);
+    EXPECT_EQ(result.stratum, 77);
+    EXPECT_EQ(result.originateTime, CNtpTimestamp());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    testing::Values(RefusalCase{"Empty", {}, ERROR_GRACEFUL_DISCONNECT},
+                    RefusalCase{"OneByte", Reply(1), ERROR_INVALID_DATA},
+                    RefusalCase{"OneShortOfAHeader", Reply(47), ERROR_INVALID_DATA},
+                    RefusalCase{"ModeClient", With(0, 0x1B), ERROR_INVALID_DATA},
+                    RefusalCase{"ModeBroadcast", With(0, 0x1D), ERROR_INVALID_DATA},
+                    RefusalCase{"OriginateLowBitOff", With(31, 0x90), ERROR_INVALID_DATA},
+                    RefusalCase{"OriginateHighBitOff", With(24, 0x69), ERROR_INVALID_DATA},
+                    RefusalCase{"ZeroTransmit", ZeroTransmit(), ERROR_INVALID_DATA}),
+    test::CaseName());
+
+NtpQueryResult Exchange(double t1, double t2, double t3, double t4) {
+    // Seconds past an instant of 2024, in whole milliseconds: the smallest
+    // fraction that reads back as exactly those milliseconds.
+    const auto stamp = [](double seconds) {
+        const auto ms = static_cast<std::uint64_t>(std::llround(seconds * 1000.0));
+        const std::uint64_t fraction = (ms % 1000 * 0xFFFFFFFFull + 999) / 1000;
+        return CNtpTimestamp::FromParts(static_cast<std::uint32_t>(0xE93C7F00 + ms / 1000),
+                                        static_cast<std::uint32_t>(fraction));
+    };
+    NtpQueryResult result{};
+    result.originateTime = stamp(t1);
+    result.receiveTime = stamp(t2);
+    result.transmitTime = stamp(t3);
+    result.destinationTime = stamp(t4);
+    ComputeDelayAndOffset(result);
+    return result;
+}
+
+// Seconds since 1601 as doubles carry about two microseconds of rounding.
+constexpr double kDoubleRounding = 1e-5;
+
+TEST(DelayAndOffset, DelayLeavesOutTheTimeTheServerHeldTheRequest) {
+    const NtpQueryResult r = Exchange(100.000, 100.020, 100.022, 100.040);
+    EXPECT_NEAR(r.roundTripDelay, 0.038, kDoubleRounding);
+    EXPECT_NEAR(r.clockOffset, 0.001, kDoubleRounding);
+}
+
+TEST(DelayAndOffset, OffsetIsNegativeWhenTheServerIsBehind) {
+    const NtpQueryResult r = Exchange(100.500, 98.010, 98.010, 100.520);
+    EXPECT_NEAR(r.roundTripDelay, 0.020, kDoubleRounding);
+    EXPECT_NEAR(r.clockOffset, -2.500, kDoubleRounding);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "sntp/ntp_timestamp.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <string>
+
+namespace {
+
+SYSTEMTIME Utc(int year, int month, int day, int hour, int minute, int second, int ms) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<std::uint16_t>(year);
+    t.wMonth = static_cast<std::uint16_t>(month);
+    t.wDay = static_cast<std::uint16_t>(day);
+    t.wHour = static_cast<std::uint16_t>(hour);
+    t.wMinute = static_cast<std::uint16_t>(minute);
+    t.wSecond = static_cast<std::uint16_t>(second);
+    t.wMilliseconds = static_cast<std::uint16_t>(ms);
+    return t;
+}
+
+std::string Text(const SYSTEMTIME& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return text;
+}
+
+struct FromCalendarCase {
+    const char* name;
+    SYSTEMTIME time;
+    std::uint32_t seconds;
+    std::uint32_t fraction;
+    const char* readsBackAs;
+};
+
+class FromCalendar : public testing::TestWithParam<FromCalendarCase> {};
+
+TEST_P(FromCalendar, GivesTheNtpNumbersAndReadsBackAtMillisecondResolution) {
+    const FromCalendarCase& c = GetParam();
+    const CNtpTimestamp timestamp = CNtpTimestamp::FromSystemTime(c.time);
+    EXPECT_EQ(timestamp.Seconds(), c.seconds);
+    EXPECT_EQ(timestamp.Fraction(), c.fraction);
+    EXPECT_EQ(Text(timestamp.ToSystemTime()), c.readsBackAs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FromCalendar,
+    testing::Values(
+        // Rounding went down at 123 ms, so it reads back one millisecond early.
+        FromCalendarCase{"Ms123", Utc(2024, 1, 1, 0, 0, 0, 123), 0xE93C7F00, 0x1F7CED91,
+                         "2024-01-01 00:00:00.122"},
+        FromCalendarCase{"Ms1", Utc(2024, 1, 1, 0, 0, 0, 1), 0xE93C7F00, 0x00418937,
+                         "2024-01-01 00:00:00.000"},
+        FromCalendarCase{"Ms500", Utc(2024, 1, 1, 0, 0, 0, 500), 0xE93C7F00, 0x80000000,
+                         "2024-01-01 00:00:00.500"},
+        FromCalendarCase{"Ms999", Utc(2024, 1, 1, 0, 0, 0, 999), 0xE93C7F00, 0xFFBE76C8,
+                         "2024-01-01 00:00:00.999"},
+        FromCalendarCase{"EraTwoStarts", Utc(2036, 2, 7, 6, 28, 16, 0), 0, 0,
+                         "2036-02-07 06:28:16.000"},
+        FromCalendarCase{"LastMillisecondOfEraOne", Utc(2036, 2, 7, 6, 28, 15, 999), 0xFFFFFFFF,
+                         0xFFBE76C8, "2036-02-07 06:28:15.999"},
+        FromCalendarCase{"EarliestReadable", Utc(1968, 1, 20, 3, 14, 8, 0), 0x80000000, 0,
+                         "1968-01-20 03:14:08.000"}),
+    test::CaseName());
+
+struct ToCalendarCase {
+    const char* name;
+    std::uint32_t seconds;
+    std::uint32_t fraction;
+    const char* reads;
+};
+
+class ToCalendar : public testing::TestWithParam<ToCalendarCase> {};
+
+TEST_P(ToCalendar, PicksTheEraFromBit31) {
+    const ToCalendarCase& c = GetParam();
+    EXPECT_EQ(Text(CNtpTimestamp::FromParts(c.seconds, c.fraction).ToSystemTime()), c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToCalendar,
+    testing::Values(ToCalendarCase{"Zero", 0, 0, "2036-02-07 06:28:16.000"},
+                    ToCalendarCase{"Bit31Set", 0x80000000, 0, "1968-01-20 03:14:08.000"},
+                    ToCalendarCase{"LastOfEraTwo", 0x7FFFFFFF, 0, "2104-02-26 09:42:23.000"},
+                    ToCalendarCase{"NewYear1900", 0xFFFFFFFF, 0, "2036-02-07 06:28:15.000"},
+                    // A fraction of all ones is 1000 ms: the next whole second.
+                    ToCalendarCase{"FullFraction", 0xE93C7F00, 0xFFFFFFFF,
+                                   "2024-01-01 00:00:01.000"}),
+    test::CaseName());
+
+TEST(NtpTimestamp, ZeroIsTheEraTwoBaseInSecondsSince1601) {
+    EXPECT_EQ(CNtpTimestamp().ToSeconds(), 13730452096.0);
+    EXPECT_EQ(FileTimeCount(CNtpTimestamp().ToFileTime()), 137304520960000000u);
+}
+
+TEST(NtpTimestamp, NowIsTheCurrentTimeReadBack) {
+    SYSTEMTIME before{};
+    GetSystemTime(&before);
+    const CNtpTimestamp now = CNtpTimestamp::Now();
+    FILETIME beforeCount{};
+    ASSERT_TRUE(SystemTimeToFileTime(&before, &beforeCount));
+    const double lag = now.ToSeconds() - static_cast<double>(FileTimeCount(beforeCount)) / 1e7;
+    // Read back at most a millisecond early, and not much later.
+    EXPECT_GE(lag, -0.0011);
+    EXPECT_LT(lag, 1.0);
+}
+
+TEST(NtpTimestamp, AnInvalidCalendarTimeGivesZero) {
+    EXPECT_EQ(CNtpTimestamp::FromSystemTime(Utc(2024, 2, 30, 0, 0, 0, 0)), CNtpTimestamp());
+}
+
+}  // namespace

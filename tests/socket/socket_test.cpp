@@ -1,0 +1,313 @@
+#include "socket/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/error_numbers.h"
+#include "tests/support/test_hosts.h"
+
+namespace {
+
+bool IsOpenDescriptor(int fd) {
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+int ErrorOf(auto&& operation) {
+    try {
+        operation();
+        return 0;
+    } catch (const CWSocketException& e) {
+        return e.errorCode;
+    }
+}
+
+sockaddr_in Loopback4(std::uint16_t port = 0) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+std::uint16_t LocalPort(SOCKET s) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);
+}
+
+const sockaddr* Raw(const auto& address) {
+    return reinterpret_cast<const sockaddr*>(&address);
+}
+
+TEST(Socket, OpensTheAskedKind) {
+    struct Case {
+        bool datagram;
+        bool ipv6;
+        int type;
+        int family;
+    };
+    for (const Case c :
+         {Case{true, true, SOCK_DGRAM, AF_INET6}, Case{false, false, SOCK_STREAM, AF_INET}}) {
+        CWSocket s;
+        s.Open(c.datagram, c.ipv6);
+        int type = 0;
+        int family = 0;
+        socklen_t length = sizeof type;
+        getsockopt(s.Handle(), SOL_SOCKET, SO_TYPE, &type, &length);
+        getsockopt(s.Handle(), SOL_SOCKET, SO_DOMAIN, &family, &length);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(family, c.family);
+    }
+}
+
+TEST(Socket, AFailedOpenLeavesTheObjectClosed) {
+    CWSocket s;
+    EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, 0, 12345); }), 10047);
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.Handle(), INVALID_SOCKET);
+}
+
+TEST(Socket, OwnsItsDescriptorUntilDetached) {
+    int fd = -1;
+    {
+        CWSocket s;
+        s.Open(true, false);
+        fd = s.Handle();
+        s.Close();
+        EXPECT_FALSE(IsOpenDescriptor(fd));
+        s.Close();  // a second Close does nothing
+        s.Open(true, false);
+        fd = s.Handle();
+    }
+    EXPECT_FALSE(IsOpenDescriptor(fd));
+
+    {
+        CWSocket s;
+        s.Open(true, false);
+        fd = s.Detach();
+        EXPECT_FALSE(s.IsOpen());
+    }
+    EXPECT_TRUE(IsOpenDescriptor(fd));
+    close(fd);
+}
+
+TEST(Socket, AttachClosesTheSocketItHeld) {
+    CWSocket s;
+    s.Open(true, false);
+    const int old = s.Handle();
+    CWSocket other;
+    other.Open(true, false);
+    const int taken = other.Detach();
+    s.Attach(taken);
+    EXPECT_FALSE(IsOpenDescriptor(old));
+    EXPECT_EQ(s.Handle(), taken);
+}
+
+TEST(Socket, ReceiveOfAnEmptyDatagramReturnsZero) {
+    CWSocket server;
+    server.Open(true, false);
+    const sockaddr_in any = Loopback4();
+    server.Bind(Raw(any), sizeof any);
+    const sockaddr_in bound = Loopback4(LocalPort(server.Handle()));
+    CWSocket client;
+    client.Open(true, false);
+    client.Connect(Raw(bound), sizeof bound);
+    EXPECT_EQ(client.Send("", 0, 0), 0);
+    ASSERT_TRUE(server.WaitReadable(2000));
+    char buffer[8];
+    EXPECT_EQ(server.Receive(buffer, sizeof buffer, 0), 0);
+}
+
+TEST(Socket, ADatagramLongerThanTheBufferIsMessageTooLong) {
+    CWSocket server;
+    server.Open(true, false);
+    const sockaddr_in any = Loopback4();
+    server.Bind(Raw(any), sizeof any);
+    const sockaddr_in bound = Loopback4(LocalPort(server.Handle()));
+    CWSocket client;
+    client.Open(true, false);
+    client.Connect(Raw(bound), sizeof bound);
+    client.Send("0123456789", 10, 0);
+    ASSERT_TRUE(server.WaitReadable(2000));
+    char buffer[4];
+    EXPECT_EQ(ErrorOf([&] { server.Receive(buffer, sizeof buffer, 0); }), WSAEMSGSIZE);
+}
+
+TEST(Socket, SendingToAClosedStreamIsAnErrorNotASignal) {
+    CWSocket listener;
+    listener.Open(false, false);
+    const sockaddr_in any = Loopback4();
+    listener.Bind(Raw(any), sizeof any);
+    ASSERT_EQ(listen(listener.Handle(), 1), 0);
+    const sockaddr_in bound = Loopback4(LocalPort(listener.Handle()));
+    CWSocket client;
+    client.Open(false, false);
+    client.Connect(Raw(bound), sizeof bound);
+    close(accept(listener.Handle(), nullptr, nullptr));
+    int error = 0;
+    // The first send may still be taken; the reset peer fails a later one.
+    for (int i = 0; i < 50 && error == 0; ++i) {
+        error = ErrorOf([&] { client.Send("x", 1, 0); });
+        usleep(1000);
+    }
+    EXPECT_TRUE(error == 10054 || error == 10058 || error == 32) << error;
+}
+
+TEST(Socket, WaitsGiveUpOnTimeAndZeroReturnsAtOnce) {
+    CWSocket s;
+    s.Open(true, false);
+    const sockaddr_in any = Loopback4();
+    s.Bind(Raw(any), sizeof any);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s.WaitReadable(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s.WaitReadable(150));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(s.WaitWritable(1000));
+}
+
+TEST(Socket, WaitsWorkOnDescriptorsAbove1024) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur <= 2000) {
+        GTEST_SKIP() << "the descriptor limit " << limit.rlim_cur
+                     << " is too low to place one at 2000";
+    }
+    CWSocket s;
+    s.Open(true, false);
+    const int high = fcntl(s.Handle(), F_DUPFD_CLOEXEC, 2000);
+    ASSERT_GE(high, 2000);
+    s.Attach(high);
+    const sockaddr_in any = Loopback4();
+    s.Bind(Raw(any), sizeof any);
+    EXPECT_TRUE(s.WaitWritable(1000));
+    EXPECT_FALSE(s.WaitReadable(10));
+}
+
+TEST(Socket, WaitOnAClosedObjectThrows) {
+    CWSocket s;
+    EXPECT_EQ(ErrorOf([&] { s.WaitReadable(10); }), 10009);
+}
+
+TEST(ConnectToHost, BindsTheLocalEndToTheRemotePortWhenAsked) {
+    CWSocket s;
+    s.bindAddress = "127.0.0.1";
+    CWSocket peer;
+    peer.Open(true, false);
+    const sockaddr_in any = Loopback4();
+    peer.Bind(Raw(any), sizeof any);
+    const std::uint16_t port = LocalPort(peer.Handle());
+    // Our end would take the peer's own port on the same address: refused.
+    EXPECT_EQ(ErrorOf([&] { s.ConnectToHost("127.0.0.1", port, SOCK_DGRAM, AF_INET, 0); }), 10048);
+
+    CWSocket other;
+    other.bindAddress = "127.0.0.2";
+    other.ConnectToHost("127.0.0.1", port, SOCK_DGRAM, AF_INET, 0);
+    EXPECT_EQ(LocalPort(other.Handle()), port);
+}
+
+// The cases below need names with two addresses; they run in a namespace of
+// their own, started by the last test of this file.
+const char* const kHosts =
+    "::1 dual.test\n"
+    "127.0.0.1 dual.test\n"
+    "::1 fail.test\n"
+    "192.0.2.1 fail.test\n";
+
+class InTestHosts : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test::InsideTestHosts()) {
+            GTEST_SKIP() << "runs inside its own namespace, from ConnectToHost.ByNameInTestHosts";
+        }
+    }
+
+    static std::vector<sockaddr_storage> Resolve(const char* name) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        std::vector<sockaddr_storage> addresses;
+        if (getaddrinfo(name, "1", &hints, &list) == 0) {
+            for (addrinfo* e = list; e != nullptr; e = e->ai_next) {
+                sockaddr_storage a{};
+                std::memcpy(&a, e->ai_addr, e->ai_addrlen);
+                addresses.push_back(a);
+            }
+            freeaddrinfo(list);
+        }
+        return addresses;
+    }
+};
+
+TEST_F(InTestHosts, FirstEntryRefusesSecondAccepts) {
+    const auto entries = Resolve("dual.test");
+    ASSERT_EQ(entries.size(), 2u);
+    const int firstFamily = entries[0].ss_family;
+    const int secondFamily = entries[1].ss_family;
+    ASSERT_NE(firstFamily, secondFamily);
+
+    // The second address listens; the first, on the same port, refuses.
+    CWSocket listener;
+    listener.Open(false, secondFamily == AF_INET6);
+    sockaddr_storage second = entries[1];
+    reinterpret_cast<sockaddr_in&>(second).sin_port = 0;
+    listener.Bind(Raw(second),
+                  secondFamily == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+    ASSERT_EQ(listen(listener.Handle(), 4), 0);
+    const std::uint16_t port = LocalPort(listener.Handle());
+
+    CWSocket s;
+    s.ConnectToHost("dual.test", port, SOCK_STREAM, AF_UNSPEC, 0);
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    ASSERT_EQ(getpeername(s.Handle(), reinterpret_cast<sockaddr*>(&peer), &length), 0);
+    EXPECT_EQ(peer.ss_family, secondFamily);
+    // The first attempt's socket is gone: only ours is new.
+    EXPECT_FALSE(IsOpenDescriptor(s.Handle() + 1));
+    EXPECT_FALSE(IsOpenDescriptor(s.Handle() - 1) && s.Handle() - 1 != listener.Handle());
+}
+
+TEST_F(InTestHosts, WhenEveryEntryFailsTheLastAttemptsErrorIsThrown) {
+    const auto entries = Resolve("fail.test");
+    ASSERT_EQ(entries.size(), 2u);
+    // ::1 refuses; 192.0.2.1 has no route in this namespace.
+    const int last = entries[1].ss_family == AF_INET6 ? 10061 : 10051;
+    CWSocket s;
+    EXPECT_EQ(ErrorOf([&] { s.ConnectToHost("fail.test", 9, SOCK_STREAM, AF_UNSPEC, 0); }), last);
+    EXPECT_TRUE(s.IsOpen());  // the last attempt's socket, for Close or the destructor
+}
+
+TEST_F(InTestHosts, AFailedResolutionLeavesAHeldSocketOpen) {
+    CWSocket s;
+    s.Open(true, false);
+    const int held = s.Handle();
+    EXPECT_EQ(ErrorOf([&] { s.ConnectToHost("no-such.test", 123, SOCK_DGRAM, AF_UNSPEC, 0); }),
+              WSAHOST_NOT_FOUND);
+    EXPECT_EQ(s.Handle(), held);
+    EXPECT_TRUE(IsOpenDescriptor(held));
+}
+
+TEST(ConnectToHost, ByNameInTestHosts) {
+    std::string why;
+    if (!test::PrivateNetworkAvailable(&why)) {
+        GTEST_SKIP() << why;
+    }
+    const test::ProcessResult run = test::RunInTestHosts("InTestHosts.*", kHosts);
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
+}
+
+}  // namespace

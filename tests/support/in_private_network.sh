@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs one command against our SNTP responder on port 123, inside the private
+# user, mount and network namespace that `unshare -rmn` has made for this
+# script: nothing leaves the machine, the real port 123 is not needed, and
+# names resolve from a hosts file of the test's own, never through DNS.
+#
+#   unshare -rmn in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND...
+#
+# The responder listens on 127.0.0.1 and ::1 port 123 with the given options;
+# "none" starts no responder. The script exits with the command's status.
+set -eu
+hosts=""
+if [ "${1:-}" = "--hosts" ]; then
+    hosts=$2
+    shift 2
+fi
+responder=${1:?usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND...}
+shift
+options=""
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    options="$options $1"
+    shift
+done
+[ $# -gt 1 ] || { echo "in_private_network.sh: no command after --" >&2; exit 64; }
+shift
+
+folder=$(mktemp -d)
+pids=""
+trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$folder"' EXIT
+
+printf 'hosts: files\n' > "$folder/nsswitch.conf"
+mount --bind "$folder/nsswitch.conf" /etc/nsswitch.conf
+if [ -z "$hosts" ]; then
+    hosts="$folder/hosts"
+    printf '127.0.0.1 localhost\n::1 localhost\n' > "$hosts"
+fi
+mount --bind "$hosts" /etc/hosts
+ip link set lo up
+
+if [ "$responder" != none ]; then
+    for address in 127.0.0.1 ::1; do
+        # shellcheck disable=SC2086
+        "$responder" --listen "$address" --port 123 --port-file "$folder/port-$address" \
+            --quiet --lifetime 60 $options &
+        pids="$pids $!"
+    done
+    tries=0
+    until [ -s "$folder/port-127.0.0.1" ] && [ -s "$folder/port-::1" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 500 ] || { echo "in_private_network.sh: the responder did not start" >&2; exit 65; }
+        sleep 0.01
+    done
+fi
+
+status=0
+"$@" || status=$?
+exit $status

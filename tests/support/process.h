@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace test {
+
+struct ProcessResult {
+    int exitStatus = -1;  // -1 when the process did not exit normally
+    int signal = 0;       // the signal that ended it, if one did
+    std::string out;
+    std::string err;
+    std::chrono::milliseconds elapsed{0};
+};
+
+// Runs a program to its end and collects what it printed. A program still
+// running after `limit` is killed (and reported with its signal).
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// A program that runs beside the test and is ended when the object goes.
+class BackgroundProcess {
+  public:
+    explicit BackgroundProcess(const std::vector<std::string>& argv);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    bool Running();
+    // Sends SIGTERM and waits; returns the exit status (-1 if killed by a signal).
+    int Stop();
+
+  private:
+    pid_t pid = -1;
+    int status = -1;
+};
+
+// Whether `unshare -rn` can make a private user and network namespace here;
+// the reason when it cannot.
+bool PrivateNetworkAvailable(std::string* why);
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TemporaryFolder {
+  public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& Path() const { return path; }
+
+  private:
+    std::string path;
+};
+
+}  // namespace test
