@@ -8,8 +8,7 @@ namespace ntp_responder {
 
 namespace {
 
-std::uint32_t ParseFaultNumber(std::string_view name, std::string_view value,
-                               std::uint32_t max) {
+std::uint32_t ParseFaultNumber(std::string_view name, std::string_view value, std::uint32_t max) {
     std::uint32_t number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
@@ -87,19 +86,32 @@ Fault ParseFault(std::string_view text) {
 
 std::string FaultName(const Fault& fault) {
     switch (fault.kind) {
-        case FaultKind::kNone: return "none";
-        case FaultKind::kSilent: return "silent";
-        case FaultKind::kEmpty: return "empty";
-        case FaultKind::kLength: return "length=" + std::to_string(fault.number);
-        case FaultKind::kOversized: return "oversized";
-        case FaultKind::kWrongOriginate: return "wrong-originate";
-        case FaultKind::kZeroTransmit: return "zero-transmit";
-        case FaultKind::kMode: return "mode=" + std::to_string(fault.number);
-        case FaultKind::kVersion: return "version=" + std::to_string(fault.number);
-        case FaultKind::kGarbage: return "garbage";
-        case FaultKind::kDelayMs: return "delay-ms=" + std::to_string(fault.number);
-        case FaultKind::kFlood: return "flood=" + std::to_string(fault.number);
-        case FaultKind::kOtherAddress: return "other-address=" + fault.address;
+        case FaultKind::kNone:
+            return "none";
+        case FaultKind::kSilent:
+            return "silent";
+        case FaultKind::kEmpty:
+            return "empty";
+        case FaultKind::kLength:
+            return "length=" + std::to_string(fault.number);
+        case FaultKind::kOversized:
+            return "oversized";
+        case FaultKind::kWrongOriginate:
+            return "wrong-originate";
+        case FaultKind::kZeroTransmit:
+            return "zero-transmit";
+        case FaultKind::kMode:
+            return "mode=" + std::to_string(fault.number);
+        case FaultKind::kVersion:
+            return "version=" + std::to_string(fault.number);
+        case FaultKind::kGarbage:
+            return "garbage";
+        case FaultKind::kDelayMs:
+            return "delay-ms=" + std::to_string(fault.number);
+        case FaultKind::kFlood:
+            return "flood=" + std::to_string(fault.number);
+        case FaultKind::kOtherAddress:
+            return "other-address=" + fault.address;
     }
     return "unknown";
 }
@@ -130,8 +142,8 @@ std::vector<std::uint8_t> ReplyShaper::Shape(const Packet& reply) {
                 static_cast<std::uint8_t>((shaped[kLeapVersionModeAt] & 0xF8) | fault_.number);
             break;
         case FaultKind::kVersion:
-            shaped[kLeapVersionModeAt] = static_cast<std::uint8_t>(
-                (shaped[kLeapVersionModeAt] & 0xC7) | fault_.number << 3);
+            shaped[kLeapVersionModeAt] =
+                static_cast<std::uint8_t>((shaped[kLeapVersionModeAt] & 0xC7) | fault_.number << 3);
             break;
         case FaultKind::kGarbage:
             shaped = NextGarbage();

@@ -52,12 +52,12 @@ std::string FaultName(const Fault& fault);
 
 // Turns the real reply into the bytes that the fault sends instead.
 class ReplyShaper {
-public:
+  public:
     explicit ReplyShaper(Fault fault) : fault_(std::move(fault)) {}
 
     std::vector<std::uint8_t> Shape(const Packet& reply);
 
-private:
+  private:
     Packet NextGarbage();
 
     Fault fault_;

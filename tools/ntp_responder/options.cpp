@@ -34,15 +34,15 @@ Options (each also as --name=VALUE):
                      reading the transmit time and sending (default 0)
   --offset SECONDS   serve CLOCK_REALTIME plus SECONDS (decimal, may be
                      negative, |SECONDS| < 2^31; default 0)
-  --fixed-time UTC   serve a stopped clock instead: YYYY-MM-DDTHH:MM:SS[.mmm]Z.
-                     The receive timestamp is that instant exactly and the
-                     transmit timestamp that instant plus the hold. Seconds
-                     count from 1900-01-01T00:00:00Z modulo 2^32; 1 to 3
-                     digits after the point are a decimal fraction of a second
-                     (".5" is 500 ms), and ms milliseconds give the 32-bit
-                     fraction round(ms / 1000 * 2^32) = floor((ms * 2^32 + 500)
-                     / 1000); e.g. .045 -> 193273528 (0x0B851EB8). Not with
-                     --offset.
+  --fixed-time UTC   serve a stopped clock instead: YYYY-MM-DDTHH:MM:SS[.mmm]Z
+                     (not with --offset). The receive timestamp is that instant
+                     exactly, the transmit timestamp that instant plus the
+                     hold. Seconds count from 1900-01-01T00:00:00Z modulo 2^32.
+                     1 to 3 digits after the point are a decimal fraction of a
+                     second (".5" is 500 ms); for M milliseconds the 32-bit
+                     fraction is round(M / 1000 * 2^32), computed exactly as
+                     floor((M * 2^32 + 500) / 1000) (no M gives a tie);
+                     e.g. ".045" gives 193273528 (0x0B851EB8)
   --lifetime SECONDS exit with status 0 after SECONDS (decimal, > 0, default
                      60), so a forgotten responder never lingers
   --count N          exit with status 0 once N requests have been dealt with
@@ -57,16 +57,16 @@ Options (each also as --name=VALUE):
       zero-transmit     transmit timestamp all zero
       mode=N            mode bits set to N, 0-7
       version=N         version bits set to N, 0-7, instead of the request's
-      garbage           48 bytes from a fixed-seed generator (the same bytes on
-                        every run; the mode is never 4)
+      garbage           48 bytes from a fixed-seed generator: the Nth reply of
+                        every run is the same; its mode is never 4
       delay-ms=N        the reply, stamped as usual, leaves N ms (0-600000)
                         later, as on a slow path: the client sees a round trip
                         N ms longer than the server's hold
-      flood=N           first N decoy replies (N 0-1000) from a
-                        second socket on the listen address and an ephemeral
-                        port: 48 bytes, correct originate, receive and transmit
-                        timestamps one hour (3600 s) late; then the true reply
-                        from the listening socket
+      flood=N           first N decoy replies (N 0-1000) from a second socket
+                        on the listen address and an ephemeral port: 48 bytes,
+                        correct originate, receive and transmit timestamps one
+                        hour (3600 s) late; then the true reply from the
+                        listening socket
       other-address=ADDR  the true reply comes from a second socket bound to
                         ADDR (same family as --listen) on the listening port,
                         or an ephemeral port if that cannot be bound; the
@@ -89,9 +89,8 @@ Number ParseInteger(std::string_view option, std::string_view text, Number min, 
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < min ||
         value > max) {
-        throw UsageError(std::string(option) + " needs a whole number from " +
-                         std::to_string(min) + " to " + std::to_string(max) + ", not '" +
-                         std::string(text) + "'");
+        throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(min) +
+                         " to " + std::to_string(max) + ", not '" + std::string(text) + "'");
     }
     return value;
 }
@@ -177,8 +176,8 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError("--lifetime needs SECONDS above 0 and at most 1000000");
             }
         } else if (name == "--count") {
-            options.count = ParseInteger<std::uint64_t>(
-                name, value(), 1, std::numeric_limits<std::uint64_t>::max());
+            options.count = ParseInteger<std::uint64_t>(name, value(), 1,
+                                                        std::numeric_limits<std::uint64_t>::max());
         } else if (name == "--offset") {
             offsetSeconds = ParseDecimal(name, value());
             if (std::fabs(*offsetSeconds) > kMaxOffsetSeconds) {
@@ -188,8 +187,8 @@ Options ParseOptions(int argc, char** argv) {
             const std::string_view text = value();
             options.fixedTime = ParseUtcInstant(text);
             if (!options.fixedTime) {
-                throw UsageError("--fixed-time needs YYYY-MM-DDTHH:MM:SS[.mmm]Z (UTC, from 1900), "
-                                 "not '" + std::string(text) + "'");
+                throw UsageError("--fixed-time needs UTC as YYYY-MM-DDTHH:MM:SS[.mmm]Z, not '" +
+                                 std::string(text) + "'");
             }
         } else if (name == "--fault") {
             if (faultGiven) {
@@ -222,8 +221,7 @@ Options ParseOptions(int argc, char** argv) {
     if (options.fault.kind == FaultKind::kOtherAddress) {
         options.otherAddress = ParseAddress("--fault other-address", options.fault.address);
         if (options.otherAddress->Family() != options.listen.Family()) {
-            throw UsageError("--fault other-address needs an address of the same family as "
-                             "--listen");
+            throw UsageError("--fault other-address needs the family of --listen");
         }
     }
     return options;

@@ -29,7 +29,7 @@ struct Options {
 
 // A command line we cannot run; main prints it and exits with status 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -16,6 +16,8 @@ namespace {
 // Room for any request a client could mean; longer ones are still answered from their
 // first 48 bytes, and their true length is logged.
 constexpr std::size_t kReceiveBufferSize = 2048;
+// A client that floods us must not hold back the replies that are already due.
+constexpr int kMaxReadsPerWake = 64;
 
 ResponderClock ClockFor(const Options& options) {
     return options.fixedTime ? ResponderClock::Fixed(*options.fixedTime)
@@ -136,7 +138,7 @@ bool Responder::Accepting() const {
 
 void Responder::ReadRequests() {
     std::array<std::uint8_t, kReceiveBufferSize> buffer{};
-    while (Accepting()) {
+    for (int reads = 0; reads < kMaxReadsPerWake && Accepting(); ++reads) {
         const auto datagram = listening_.Receive(buffer);
         if (!datagram) {
             return;
@@ -167,9 +169,8 @@ void Responder::ComposeDue() {
         holding_.pop_front();
         const NtpTime transmitTime = clock_.TransmitTime(held.receiveTime, options_.holdMs);
         const Packet reply = BuildReply(held.request, status_, held.receiveTime, transmitTime);
-        Outgoing outgoing{held.peer,         held.length,          held.request,
-                          held.receiveTime,  transmitTime,         shaper_.Shape(reply),
-                          Clock::now()};
+        Outgoing outgoing{held.peer,    held.length,          held.request, held.receiveTime,
+                          transmitTime, shaper_.Shape(reply), Clock::now()};
         if (options_.fault.kind == FaultKind::kDelayMs) {
             // The stamps stay as read: the delay is on the way back, as a slow network's,
             // so the client measures it as round-trip delay and not as server hold.
@@ -195,17 +196,17 @@ void Responder::Deliver(const Outgoing& outgoing) {
     if (floodSocket_) {
         // Decoys are well-formed answers to this very request, so only the port they come
         // from gives them away; their times are an hour late to show any that got through.
-        const Packet decoy = BuildReply(outgoing.request, status_,
-                                        outgoing.receiveTime + kDecoyShift,
-                                        outgoing.transmitTime + kDecoyShift);
+        const Packet decoy =
+            BuildReply(outgoing.request, status_, outgoing.receiveTime + kDecoyShift,
+                       outgoing.transmitTime + kDecoyShift);
         int decoyError = 0;
         for (std::uint32_t i = 0; i < options_.fault.number && decoyError == 0; ++i) {
             decoyError = floodSocket_->SendTo(outgoing.peer, decoy);
         }
-        const std::string decoys =
-            decoyError != 0 ? std::string("a decoy failed: ") + std::strerror(decoyError)
-                            : std::to_string(options_.fault.number) + " decoys from " +
-                                  floodSocket_->LocalAddress().ToString();
+        const std::string decoys = decoyError != 0
+                                       ? std::string("a decoy failed: ") + std::strerror(decoyError)
+                                       : std::to_string(options_.fault.number) + " decoys from " +
+                                             floodSocket_->LocalAddress().ToString();
         const int error = listening_.SendTo(outgoing.peer, outgoing.bytes);
         LogRequest(outgoing.peer, outgoing.length, outgoing.request,
                    fault + decoys + ", then " + SendOutcome(error, outgoing.bytes.size(), ""));

@@ -21,7 +21,7 @@ namespace ntp_responder {
 // fall due, is one poll that also watches for SIGTERM and the end of the lifetime, so the
 // responder stops promptly whatever it is in the middle of.
 class Responder {
-public:
+  public:
     // Binds every socket the run needs; throws std::system_error when one cannot be bound.
     explicit Responder(const Options& options);
 
@@ -31,7 +31,7 @@ public:
     // SIGTERM or SIGINT has arrived.
     void Run(TerminationSignals& signals);
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     // A request read and stamped, waiting out the hold.

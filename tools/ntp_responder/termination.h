@@ -6,7 +6,7 @@ namespace ntp_responder {
 // the process once this object is made, so a signal can never land between a check and a
 // wait and go unnoticed: it waits in the descriptor until the serving loop reads it.
 class TerminationSignals {
-public:
+  public:
     // Throws std::system_error if the signals cannot be blocked or the descriptor made.
     TerminationSignals();
     ~TerminationSignals();
@@ -18,7 +18,7 @@ public:
     // The number of a signal that has arrived, or 0 when none has.
     int Take();
 
-private:
+  private:
     int handle_ = -1;
 };
 

@@ -12,7 +12,7 @@
 namespace ntp_responder {
 
 class SocketAddress {
-public:
+  public:
     // A numeric IPv4 or IPv6 address ("127.0.0.1", "::1", "fe80::1%lo"); never a name,
     // so the responder can never be sent to look one up. nullopt when it is not one.
     static std::optional<SocketAddress> Parse(std::string_view text, std::uint16_t port);
@@ -31,14 +31,14 @@ public:
     socklen_t* LengthSlot() { return &length_; }
     static socklen_t Capacity() { return sizeof(sockaddr_storage); }
 
-private:
+  private:
     sockaddr_storage storage_{};
     socklen_t length_ = 0;
 };
 
 // A non-blocking UDP socket, bound on construction and closed by its destructor.
 class UdpSocket {
-public:
+  public:
     // Throws std::system_error naming the address when the socket cannot be made or bound.
     explicit UdpSocket(const SocketAddress& local);
     ~UdpSocket();
@@ -61,7 +61,7 @@ public:
     // caller logs a failure and goes on serving.
     int SendTo(const SocketAddress& peer, std::span<const std::uint8_t> bytes);
 
-private:
+  private:
     void Close();
 
     int handle_ = -1;
