@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
 
 #include "platform/error_numbers.h"
@@ -9,18 +10,7 @@
 
 namespace {
 
-SYSTEMTIME Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-               int ms = 0) {
-    SYSTEMTIME t{};
-    t.wYear = static_cast<std::uint16_t>(year);
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
-    t.wSecond = static_cast<std::uint16_t>(second);
-    t.wMilliseconds = static_cast<std::uint16_t>(ms);
-    return t;
-}
+using test::Utc;
 
 struct CountCase {
     const char* name;

@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
 
 #include <string>
 
 namespace {
 
-SYSTEMTIME Utc(int year, int month, int day, int hour, int minute, int second, int ms) {
-    SYSTEMTIME t{};
-    t.wYear = static_cast<std::uint16_t>(year);
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
-    t.wSecond = static_cast<std::uint16_t>(second);
-    t.wMilliseconds = static_cast<std::uint16_t>(ms);
-    return t;
-}
+using test::Utc;
 
 std::string Text(const SYSTEMTIME& t) {
     char text[64];
