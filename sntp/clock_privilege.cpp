@@ -1,5 +1,6 @@
-#include "platform/last_error.h"
 #include "sntp/ntp_query_client.h"
+
+#include "platform/last_error.h"
 
 CNtpQueryClient::~CNtpQueryClient() {
     if (tokenHandle != nullptr) {

@@ -23,7 +23,8 @@ bool IsRaised(cap_t state, cap_flag_t set) {
 bool GiveUpTheClock() {
     // Without CAP_SETPCAP the bounding set stays; that matters only to root,
     // who would get the bounding set back on every exec.
-    if (prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0) != 0 && geteuid() == 0) {
+    if (cap_get_bound(CAP_SYS_TIME) == 1 && prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0) != 0 &&
+        geteuid() == 0) {
         return false;
     }
     const cap_value_t clock = CAP_SYS_TIME;
