@@ -1,5 +1,6 @@
 #include "app/sntp_app.h"
 
+#include "app/clock_sync_step.h"
 #include "app/command_line_info.h"
 #include "app/exit_status.h"
 #include "app/report.h"
@@ -29,7 +30,9 @@ bool CSNTPApp::InitInstance() {
         NtpQueryResult result{};
         client.Query(commandLine.fileName.c_str(), result, kNtpPort);
         PrintReport(result);
-        SetExitStatus(kExitSuccess);
+        // With /s, success means the clock was set.
+        const bool done = !commandLine.syncRequested || SynchronizeClock(client, result);
+        SetExitStatus(done ? kExitSuccess : kExitFailure);
     } catch (const CWSocketException& failure) {
         PrintQueryFailure(failure.errorCode);
         SetExitStatus(kExitFailure);

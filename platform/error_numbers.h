@@ -3,11 +3,14 @@
 // The numbers that the program itself passes or tests for. They are the
 // Windows and Winsock values, because every error the program reports belongs
 // to that one numbering (see error_table.h).
+inline constexpr int ERROR_SUCCESS = 0;
 inline constexpr int ERROR_ACCESS_DENIED = 5;
 inline constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr int ERROR_INVALID_DATA = 13;
 inline constexpr int ERROR_INVALID_PARAMETER = 87;
 inline constexpr int ERROR_GRACEFUL_DISCONNECT = 1226;
+inline constexpr int ERROR_NOT_ALL_ASSIGNED = 1300;
+inline constexpr int ERROR_NO_SUCH_PRIVILEGE = 1313;
 inline constexpr int ERROR_PRIVILEGE_NOT_HELD = 1314;
 inline constexpr int WSAEWOULDBLOCK = 10035;
 inline constexpr int WSAEMSGSIZE = 10040;

@@ -14,6 +14,8 @@ constexpr ErrorEntry kErrors[] = {
     {13, "The data is invalid", {}, {}, {}},
     {87, "The parameter is incorrect", {}, {}, {EINVAL}},
     {1226, "The remote end closed the connection gracefully", {}, {}, {}},
+    {1300, "Not all privileges were assigned", {}, {}, {}},
+    {1313, "The privilege is not known on this system", {}, {}, {}},
     {1314, "A required privilege is not held by the client", {}, {}, {EPERM}},
 
     {10004, "A blocking call was interrupted", {EINTR}, {}, {}},

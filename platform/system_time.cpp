@@ -1,9 +1,9 @@
 #include "platform/system_time.h"
 
-#include <time.h>
-
 #include "platform/error_numbers.h"
+#include "platform/error_table.h"
 #include "platform/last_error.h"
+#include "platform/system_clock.h"
 
 namespace {
 
@@ -12,6 +12,8 @@ constexpr std::int64_t kUnitsPerSecond = 10'000'000;
 constexpr std::int64_t kSecondsPerDay = 86'400;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kDaysFrom1601To1970 = 134'774;
+constexpr std::int64_t kUnitsFrom1601To1970 =
+    kDaysFrom1601To1970 * kSecondsPerDay * kUnitsPerSecond;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (after H. Hinnant's
 // days_from_civil), exact for every year this file handles.
@@ -80,12 +82,34 @@ SYSTEMTIME CalendarFromUnits(std::uint64_t units) {
 }  // namespace
 
 void GetSystemTime(SYSTEMTIME* systemTime) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    const platform::ClockTime now = platform::CurrentSystemClock().Read();
     const std::int64_t unitsSince1970 =
-        now.tv_sec * kUnitsPerSecond + now.tv_nsec / 1'000'000 * kUnitsPerMillisecond;
-    const std::int64_t unitsFrom1601 = kDaysFrom1601To1970 * kSecondsPerDay * kUnitsPerSecond;
-    *systemTime = CalendarFromUnits(static_cast<std::uint64_t>(unitsSince1970 + unitsFrom1601));
+        now.seconds * kUnitsPerSecond + now.nanoseconds / 1'000'000 * kUnitsPerMillisecond;
+    *systemTime =
+        CalendarFromUnits(static_cast<std::uint64_t>(unitsSince1970 + kUnitsFrom1601To1970));
+}
+
+bool SetSystemTime(const SYSTEMTIME* systemTime) {
+    FILETIME fileTime{};
+    if (!SystemTimeToFileTime(systemTime, &fileTime)) {
+        return false;
+    }
+    // Valid records lie below 2^63 units, so the count fits a signed number.
+    const std::int64_t unitsSince1970 =
+        static_cast<std::int64_t>(FileTimeCount(fileTime)) - kUnitsFrom1601To1970;
+    // Rounded toward the past, so that the nanoseconds are never negative.
+    std::int64_t seconds = unitsSince1970 / kUnitsPerSecond;
+    std::int64_t units = unitsSince1970 % kUnitsPerSecond;
+    if (units < 0) {
+        units += kUnitsPerSecond;
+        --seconds;
+    }
+    const int failure = platform::CurrentSystemClock().Set({seconds, units * 100});
+    if (failure != 0) {
+        SetLastError(static_cast<std::uint32_t>(MapSystemErrno(failure)));
+        return false;
+    }
+    return true;
 }
 
 bool SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime) {

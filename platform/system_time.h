@@ -31,6 +31,13 @@ constexpr FILETIME MakeFileTime(std::uint64_t count) {
 // The current time in UTC; sub-millisecond parts are dropped.
 void GetSystemTime(SYSTEMTIME* systemTime);
 
+// Sets the system clock (CLOCK_REALTIME) to `systemTime`, a UTC record, in
+// whole milliseconds. Needs the clock privilege enabled (process_token.h):
+// without it the kernel refuses with ERROR_PRIVILEGE_NOT_HELD. A record that
+// SystemTimeToFileTime refuses, or a time the kernel cannot hold (before
+// 1970, or some two centuries ahead), fails with ERROR_INVALID_PARAMETER.
+bool SetSystemTime(const SYSTEMTIME* systemTime);
+
 // Fails with ERROR_INVALID_PARAMETER, and leaves *fileTime alone, for a record
 // outside years 1601 to 30827 or with a field out of its calendar range.
 bool SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);

@@ -44,6 +44,10 @@ inline constexpr std::uint8_t kModeServer = 4;
 // Leap indicator 0, version 3, mode 3 (client).
 inline constexpr std::uint8_t kClientRequestByte = (0 << 6) | (3 << 3) | kModeClient;
 
+inline constexpr int kLeapNotSynchronized = 3;
+inline constexpr int kStratumKissOfDeath = 0;
+inline constexpr int kMaxStratum = 15;
+
 using Request = std::array<std::uint8_t, kHeaderSize>;
 
 // A request that carries `transmit` as its transmit timestamp, all else zero.

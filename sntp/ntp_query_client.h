@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process_token.h"
+#include "platform/system_time.h"
 #include "sntp/ntp_query_result.h"
 
-// The SNTP client: one request and one reply over UDP for each Query.
+// The SNTP client: one request and one reply over UDP for each Query, and
+// setting the system clock with the clock privilege enabled only around the
+// change.
 class CNtpQueryClient {
   public:
     CNtpQueryClient() = default;
+    // Gives back a privilege that is still enabled.
+    ~CNtpQueryClient();
     CNtpQueryClient(const CNtpQueryClient&) = delete;
     CNtpQueryClient& operator=(const CNtpQueryClient&) = delete;
 
@@ -17,6 +23,31 @@ class CNtpQueryClient {
     // CWSocketException; the result is then incomplete.
     void Query(const char* host, NtpQueryResult& result, std::uint32_t port);
 
+    // Enables the clock privilege and keeps the process token until
+    // ReleaseClockPrivilege. An account that does not hold the privilege at
+    // all still gets true here; setting the clock is what then fails. On false
+    // no token is held and the reason is in the last error.
+    bool AcquireClockPrivilege();
+    // Disables the privilege again and closes the token, whether or not
+    // disabling succeeded; returns whether it did.
+    bool ReleaseClockPrivilege();
+    // Sets the system clock to `systemTime` (UTC), with the privilege enabled
+    // just for the change when `enablePrivilege` is true. On false the last
+    // error says why the clock was not set.
+    bool ApplySystemTime(const SYSTEMTIME& systemTime, bool enablePrivilege);
+
+    bool HoldsToken() const { return tokenHandle != nullptr; }
+    const TOKEN_PRIVILEGES& ClockPrivilege() const { return tokenPrivileges; }
+
     std::uint32_t timeoutMs = 5000;  // how long Query waits for the reply
     std::string bindAddress;         // local address for the query's socket; empty: none
+
+  private:
+    void CloseToken();
+
+    // Not null exactly while the privilege is enabled.
+    HANDLE tokenHandle = nullptr;
+    // The record that enables the privilege and, with only the enabled bit
+    // cleared, disables it again.
+    TOKEN_PRIVILEGES tokenPrivileges{};
 };

@@ -42,4 +42,14 @@ int DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent,
     return 0;
 }
 
+bool IsSynchronized(const NtpQueryResult& result) {
+    if (result.leapIndicator == kLeapNotSynchronized) {
+        return false;
+    }
+    if (result.stratum == kStratumKissOfDeath) {
+        return false;
+    }
+    return result.stratum <= kMaxStratum;
+}
+
 }  // namespace ntp

@@ -17,4 +17,10 @@ namespace ntp {
 // the receive already fails with WSAEMSGSIZE.
 int DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent, NtpQueryResult& result);
 
+// May this answer set a clock? Not when the server says that its own clock is
+// not synchronised (leap indicator 3), sends a kiss-o'-death (stratum 0), or
+// gives a stratum beyond the protocol's 15: the time it sends is then no time
+// to set. Such answers are still reported as they came.
+bool IsSynchronized(const NtpQueryResult& result);
+
 }  // namespace ntp

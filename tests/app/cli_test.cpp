@@ -148,6 +148,56 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"LongerOptionIsNotSync", {"127.0.0.1", "/sync"}, ""}),
     test::CaseName());
 
+struct SyncCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> args;
+    const char* tail;
+};
+
+class CliSync : public Cli, public testing::WithParamInterface<SyncCase> {};
+
+// The namespace's root holds CAP_SYS_TIME over its own namespace alone, so the
+// kernel refuses to set the clock: this machine's clock is never touched.
+TEST_P(CliSync, PrintsTheReportThenTheStepAndExits1) {
+    std::vector<std::string> options = GetParam().options;
+    options.insert(options.begin(), NTP_RESPONDER_BINARY);
+    const test::ProcessResult r = Run(options, GetParam().args);
+    const std::regex output(
+        "Time was successfully retrieved from NTP server\n"
+        "                            DD/MM/YYYY  HH:MM:SS\\.MS\n"
+        "(.* Date was +\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\n){4}"
+        "Round trip delay was -?\\d+\\.\\d{6} seconds\n"
+        "Local clock offset was -?\\d+\\.\\d{6} seconds\n"
+        "Response Stratum: \\d+\n"
+        "Response Leap Indicator: \\d\n" +
+        std::string(GetParam().tail));
+    EXPECT_TRUE(std::regex_match(r.out, output)) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliSync,
+    testing::Values(SyncCase{"KernelRefuses",
+                             {},
+                             {"127.0.0.1", "/s"},
+                             "Failed to set the local time\\. Error:1314\n"},
+                    SyncCase{"OptionFirst",
+                             {},
+                             {"-S", "127.0.0.1"},
+                             "Failed to set the local time\\. Error:1314\n"},
+                    SyncCase{"TwoHoursAhead",
+                             {"--offset", "7200"},
+                             {"127.0.0.1", "/s"},
+                             "Time difference was greater was 1 hour, not synchronizing clock\n"
+                             "You should first set the time manually to the approximate time\n"},
+                    SyncCase{"NotSynchronized",
+                             {"--leap", "3"},
+                             {"127.0.0.1", "/s"},
+                             "Server is not synchronized, not synchronizing clock\n"}),
+    test::CaseName());
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> options;

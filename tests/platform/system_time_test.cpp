@@ -5,8 +5,12 @@
 #include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -93,6 +97,98 @@ TEST(FileTimeToSystemTime, RefusesCountsFrom2To63) {
     EXPECT_FALSE(FileTimeToSystemTime(&fileTime, &t));
     EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
 }
+
+struct ReadCase {
+    const char* name;
+    platform::ClockTime reading;
+    SYSTEMTIME time;
+    int dayOfWeek;
+};
+
+class GetSystemTimeReading : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(GetSystemTimeReading, GivesTheClockInWholeMilliseconds) {
+    test::FakeClock clock;
+    clock.reading = GetParam().reading;
+    SYSTEMTIME t{};
+    GetSystemTime(&t);
+    SYSTEMTIME expected = GetParam().time;
+    expected.wDayOfWeek = static_cast<std::uint16_t>(GetParam().dayOfWeek);
+    EXPECT_EQ(std::memcmp(&t, &expected, sizeof t), 0)
+        << t.wYear << "-" << t.wMonth << "-" << t.wDay << " " << t.wHour << ":" << t.wMinute << ":"
+        << t.wSecond << "." << t.wMilliseconds << " day " << t.wDayOfWeek;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GetSystemTimeReading,
+    testing::Values(
+        ReadCase{"UnixEpoch", {0, 0}, Utc(1970, 1, 1), 4},
+        ReadCase{"DropsTheNanoseconds", {1704445387, 45'999'999}, Utc(2024, 1, 5, 9, 3, 7, 45), 5},
+        ReadCase{"Start", {-11644473600, 0}, Utc(1601, 1, 1), 1},
+        // Beyond what a calendar record may hold; SystemTimeToFileTime refuses it.
+        ReadCase{"PastTheLastYear", {910670515200, 0}, Utc(30828, 1, 1), 6}),
+    test::CaseName());
+
+struct SetCase {
+    const char* name;
+    SYSTEMTIME time;
+    platform::ClockTime set;
+};
+
+class SetSystemTimeTo : public testing::TestWithParam<SetCase> {};
+
+TEST_P(SetSystemTimeTo, SetsTheRealTimeClockToTheRecord) {
+    test::FakeClock clock;
+    ASSERT_TRUE(SetSystemTime(&GetParam().time));
+    ASSERT_EQ(clock.sets.size(), 1u);
+    EXPECT_EQ(clock.sets[0].seconds, GetParam().set.seconds);
+    EXPECT_EQ(clock.sets[0].nanoseconds, GetParam().set.nanoseconds);
+}
+
+SYSTEMTIME WithDayOfWeek(SYSTEMTIME t, int dayOfWeek) {
+    t.wDayOfWeek = static_cast<std::uint16_t>(dayOfWeek);
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetSystemTimeTo,
+    testing::Values(
+        SetCase{"UnixEpoch", Utc(1970, 1, 1), {0, 0}},
+        SetCase{"Milliseconds", Utc(2024, 1, 5, 9, 3, 7, 45), {1704445387, 45'000'000}},
+        SetCase{"IgnoresTheDayOfWeek", WithDayOfWeek(Utc(2024, 1, 1), 3), {1704067200, 0}},
+        // The kernel refuses times before 1970; the record still converts exactly.
+        SetCase{"BeforeTheEpoch", Utc(1969, 12, 31, 23, 59, 59, 999), {-1, 999'000'000}}),
+    test::CaseName());
+
+struct SetFailureCase {
+    const char* name;
+    SYSTEMTIME time;
+    int kernelErrno;
+    int error;
+    std::size_t sets;
+};
+
+class SetSystemTimeFailure : public testing::TestWithParam<SetFailureCase> {};
+
+TEST_P(SetSystemTimeFailure, LeavesTheReasonInTheLastError) {
+    test::FakeClock clock;
+    clock.setError = GetParam().kernelErrno;
+    SetLastError(0);
+    EXPECT_FALSE(SetSystemTime(&GetParam().time));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(GetParam().error));
+    EXPECT_EQ(clock.sets.size(), GetParam().sets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetSystemTimeFailure,
+                         testing::Values(SetFailureCase{"InvalidRecord", Utc(2023, 2, 29), 0,
+                                                        ERROR_INVALID_PARAMETER, 0},
+                                         SetFailureCase{"Zeroed", SYSTEMTIME{}, 0,
+                                                        ERROR_INVALID_PARAMETER, 0},
+                                         SetFailureCase{"NoPrivilege", Utc(2024, 1, 1), EPERM,
+                                                        ERROR_PRIVILEGE_NOT_HELD, 1},
+                                         SetFailureCase{"KernelRefusesTheTime", Utc(2024, 1, 1),
+                                                        EINVAL, ERROR_INVALID_PARAMETER, 1}),
+                         test::CaseName());
 
 TEST(GetSystemTime, IsAValidCalendarTimeNow) {
     SYSTEMTIME now{};

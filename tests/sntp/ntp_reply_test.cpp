@@ -124,4 +124,28 @@ TEST(DelayAndOffset, OffsetIsNegativeWhenTheServerIsBehind) {
     EXPECT_NEAR(r.clockOffset, -2.500, kDoubleRounding);
 }
 
+struct SyncCase {
+    const char* name;
+    int leapIndicator;
+    int stratum;
+    bool synchronized;
+};
+
+class IsSynchronized : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(IsSynchronized, RefusesWhatMustNotSetAClock) {
+    NtpQueryResult result{};
+    result.leapIndicator = GetParam().leapIndicator;
+    result.stratum = GetParam().stratum;
+    EXPECT_EQ(ntp::IsSynchronized(result), GetParam().synchronized);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IsSynchronized,
+    testing::Values(SyncCase{"Primary", 0, 1, true}, SyncCase{"Stratum15", 0, 15, true},
+                    SyncCase{"LeapSecondAhead", 1, 2, true}, SyncCase{"LeapSecondBack", 2, 2, true},
+                    SyncCase{"NotSynchronized", 3, 2, false}, SyncCase{"KissOfDeath", 0, 0, false},
+                    SyncCase{"Stratum16", 0, 16, false}, SyncCase{"Stratum255", 0, 255, false}),
+    test::CaseName());
+
 }  // namespace

@@ -1,0 +1,61 @@
+#include "app/clock_sync_step.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/last_error.h"
+#include "platform/system_time.h"
+#include "sntp/ntp_reply.h"
+
+namespace {
+
+// A larger step is more likely a wrong server, or a clock that was never
+// set, than drift; the user sets such a clock by hand.
+constexpr double kLimitSeconds = 3600.0;
+constexpr double kUnitsPerSecond = 10'000'000.0;
+
+bool IsWithinLimit(double clockOffset) {
+    return std::fabs(clockOffset) < kLimitSeconds;  // false for NaN as well
+}
+
+}  // namespace
+
+std::int64_t ClockAdjustment(double clockOffset) {
+    return static_cast<std::int64_t>(clockOffset * kUnitsPerSecond + 0.5);
+}
+
+bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
+    if (!ntp::IsSynchronized(result)) {
+        std::printf("Server is not synchronized, not synchronizing clock\n");
+        return false;
+    }
+    if (!IsWithinLimit(result.clockOffset)) {
+        std::printf("Time difference was greater was 1 hour, not synchronizing clock\n");
+        std::printf("You should first set the time manually to the approximate time\n");
+        return false;
+    }
+
+    // The time now, after the report, not any time of the exchange.
+    SYSTEMTIME time{};
+    GetSystemTime(&time);
+    FILETIME fileTime{};
+    if (!SystemTimeToFileTime(&time, &fileTime)) {
+        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n", GetLastError());
+        return false;
+    }
+    // Two's-complement addition: a negative adjustment moves the time back.
+    const auto adjustment = static_cast<std::uint64_t>(ClockAdjustment(result.clockOffset));
+    fileTime = MakeFileTime(FileTimeCount(fileTime) + adjustment);
+    // The clock gets whole milliseconds; the conversion drops the rest.
+    if (!FileTimeToSystemTime(&fileTime, &time)) {
+        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n", GetLastError());
+        return false;
+    }
+
+    if (!client.ApplySystemTime(time, true)) {
+        std::printf("Failed to set the local time. Error:%u\n", GetLastError());
+        return false;
+    }
+    std::printf("Time was successfully synchronized\n");
+    return true;
+}

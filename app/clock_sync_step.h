@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sntp/ntp_query_client.h"
+#include "sntp/ntp_query_result.h"
+
+// With /s, after the report: moves the system clock by the offset that the
+// query measured, through `client`, and prints what became of it. Returns
+// true only when the clock was set.
+bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result);
+
+// The correction for `clockOffset` seconds in 100-ns units: the half is added
+// before the truncation toward zero, so 0.25 s gives 2 500 000 and -0.25 s
+// gives -2 499 999. Only for offsets under the one-hour limit.
+std::int64_t ClockAdjustment(double clockOffset);

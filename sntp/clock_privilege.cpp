@@ -1,0 +1,64 @@
+#include "sntp/ntp_query_client.h"
+
+#include "platform/last_error.h"
+
+CNtpQueryClient::~CNtpQueryClient() {
+    if (tokenHandle != nullptr) {
+        ReleaseClockPrivilege();
+    }
+}
+
+bool CNtpQueryClient::AcquireClockPrivilege() {
+    // A second acquisition must not lose the token of the first.
+    if (tokenHandle != nullptr) {
+        ReleaseClockPrivilege();
+    }
+    if (!platform::OpenProcessToken(&tokenHandle)) {
+        tokenHandle = nullptr;
+        return false;
+    }
+    tokenPrivileges = TOKEN_PRIVILEGES{};
+    if (!platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &tokenPrivileges.Privileges[0].Luid)) {
+        CloseToken();
+        return false;
+    }
+    tokenPrivileges.PrivilegeCount = 1;
+    tokenPrivileges.Privileges[0].Attributes |= SE_PRIVILEGE_ENABLED;
+    // Success is the call's result alone: a privilege that the account does
+    // not hold is reported only in the last error, and setting the clock will
+    // say so in its own way.
+    if (!platform::AdjustTokenPrivileges(tokenHandle, tokenPrivileges)) {
+        CloseToken();
+        return false;
+    }
+    return true;
+}
+
+bool CNtpQueryClient::ReleaseClockPrivilege() {
+    tokenPrivileges.Privileges[0].Attributes &= ~SE_PRIVILEGE_ENABLED;
+    const bool disabled = platform::AdjustTokenPrivileges(tokenHandle, tokenPrivileges);
+    CloseToken();
+    return disabled;
+}
+
+bool CNtpQueryClient::ApplySystemTime(const SYSTEMTIME& systemTime, bool enablePrivilege) {
+    if (enablePrivilege && !AcquireClockPrivilege()) {
+        return false;
+    }
+    const bool set = SetSystemTime(&systemTime);
+    // The release sets the last error of its own; the caller needs the reason
+    // why the clock was not set.
+    const std::uint32_t reason = GetLastError();
+    if (enablePrivilege) {
+        ReleaseClockPrivilege();
+    }
+    if (!set) {
+        SetLastError(reason);
+    }
+    return set;
+}
+
+void CNtpQueryClient::CloseToken() {
+    platform::CloseHandle(tokenHandle);  // nothing to be done if it fails
+    tokenHandle = nullptr;
+}

@@ -1,0 +1,230 @@
+#include "app/clock_sync_step.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/sntp_app.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/process.h"
+
+namespace {
+
+struct AdjustmentCase {
+    const char* name;
+    double offset;
+    std::int64_t units;
+};
+
+class Adjustment : public testing::TestWithParam<AdjustmentCase> {};
+
+TEST_P(Adjustment, AddsAHalfThenTruncatesTowardZero) {
+    EXPECT_EQ(ClockAdjustment(GetParam().offset), GetParam().units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Adjustment,
+                         testing::Values(AdjustmentCase{"Ahead", 1.23456789, 12'345'679},
+                                         AdjustmentCase{"Behind", -1.23456789, -12'345'678},
+                                         AdjustmentCase{"QuarterAhead", 0.25, 2'500'000},
+                                         AdjustmentCase{"QuarterBehind", -0.25, -2'499'999},
+                                         AdjustmentCase{"TinyAhead", 0.00000012, 1},
+                                         AdjustmentCase{"TinyBehind", -0.00000012, 0},
+                                         AdjustmentCase{"Zero", 0.0, 0},
+                                         AdjustmentCase{"NearlyAnHour", 3599.9, 35'999'000'000}),
+                         test::CaseName());
+
+const char* const kRefused =
+    "Time difference was greater was 1 hour, not synchronizing clock\n"
+    "You should first set the time manually to the approximate time\n";
+const char* const kNotSynchronized = "Server is not synchronized, not synchronizing clock\n";
+const char* const kSynchronized = "Time was successfully synchronized\n";
+
+// 2024-01-05 09:03:07.045678901 UTC, which the step reads as 09:03:07.045.
+constexpr platform::ClockTime kNow{1704445387, 45'678'901};
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct StepCase {
+    const char* name;
+    double offset;
+    int leapIndicator;
+    int stratum;
+    platform::ClockTime reading;
+    int kernelErrno;
+    const char* output;
+    int reads;
+    std::optional<platform::ClockTime> set;  // what the clock was set to, if it was
+};
+
+StepCase Applied(const char* name, double offset, platform::ClockTime set) {
+    return {name, offset, 0, 2, kNow, 0, kSynchronized, 1, set};
+}
+
+StepCase Refused(const char* name, double offset, int leapIndicator = 0, int stratum = 2,
+                 const char* output = kRefused) {
+    return {name, offset, leapIndicator, stratum, kNow, 0, output, 0, std::nullopt};
+}
+
+class Step : public testing::TestWithParam<StepCase> {};
+
+TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
+    const StepCase& c = GetParam();
+    test::FakeClock clock;
+    clock.reading = c.reading;
+    clock.setError = c.kernelErrno;
+    NtpQueryResult result{};
+    result.clockOffset = c.offset;
+    result.leapIndicator = c.leapIndicator;
+    result.stratum = c.stratum;
+    CNtpQueryClient client;
+
+    testing::internal::CaptureStdout();
+    const bool synchronized = SynchronizeClock(client, result);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+
+    EXPECT_EQ(synchronized, c.output == kSynchronized);
+    EXPECT_EQ(clock.reads, c.reads);
+    if (c.set) {
+        ASSERT_EQ(clock.sets.size(), 1u);
+        EXPECT_EQ(clock.sets[0].seconds, c.set->seconds);
+        EXPECT_EQ(clock.sets[0].nanoseconds, c.set->nanoseconds);
+    } else if (c.kernelErrno == 0) {
+        EXPECT_TRUE(clock.sets.empty());
+    }
+    EXPECT_FALSE(client.HoldsToken());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Step,
+    testing::Values(
+        // 09:03:07.045 + 1.2345679 s, in whole milliseconds.
+        Applied("Ahead", 1.23456789, {1704445388, 279'000'000}),
+        Applied("Behind", -0.25, {1704445386, 795'000'000}),
+        Applied("ZeroSetsTheTimeReadInWholeMilliseconds", 0.0, {1704445387, 45'000'000}),
+        Applied("BelowAMillisecondIsDropped", 0.0009, {1704445387, 45'000'000}),
+        Applied("JustUnderAnHourAhead", 3599.9, {1704448986, 945'000'000}),
+        Applied("JustUnderAnHourBehind", -3599.9, {1704441787, 145'000'000}),
+        Refused("AnHourAhead", 3600.0), Refused("AnHourBehind", -3600.0),
+        Refused("NotANumber", std::nan("")), Refused("Infinite", kInfinity),
+        Refused("InfiniteBehind", -kInfinity),
+        // An unsynchronised server is refused before its offset is looked at.
+        Refused("LeapIndicator3", 7200.0, 3, 2, kNotSynchronized),
+        Refused("KissOfDeath", 0.5, 0, 0, kNotSynchronized),
+        Refused("StratumAbove15", 0.5, 0, 16, kNotSynchronized),
+        // A clock that reads past year 30827 cannot be a calendar record.
+        StepCase{"CurrentTimeNotConvertible",
+                 0.5,
+                 0,
+                 2,
+                 {910670515200, 0},
+                 0,
+                 "Failed to convert current SYSTEMTIME to FILETIME, Error:87\n",
+                 1,
+                 std::nullopt},
+        // One second before 1601 wraps round to a count no calendar holds.
+        StepCase{"NewTimeNotConvertible",
+                 -1.0,
+                 0,
+                 2,
+                 {-11644473600, 0},
+                 0,
+                 "Failed to convert new FILETIME to SYSTEMTIME, Error:87\n",
+                 1,
+                 std::nullopt},
+        StepCase{"NoPrivilege", 0.5, 0, 2, kNow, EPERM,
+                 "Failed to set the local time. Error:1314\n", 1, std::nullopt},
+        StepCase{"KernelRefusesTheTime", 0.5, 0, 2, kNow, EINVAL,
+                 "Failed to set the local time. Error:87\n", 1, std::nullopt}),
+    test::CaseName());
+
+// The whole program with a clock of the test's own: these run once more
+// inside a private network namespace with our responder on port 123,
+// started by ProgramWithItsOwnClock.RunsInAPrivateNetwork below.
+constexpr const char* kInsideVariable = "TIMEPROBE_INSIDE_PROGRAM_RUN";
+
+bool InsideProgramRun() {
+    const char* inside = std::getenv(kInsideVariable);
+    return inside != nullptr && inside[0] == '1';
+}
+
+struct ProgramCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* tail;
+    int exitStatus;
+    std::size_t sets;
+};
+
+class InProgramRun : public testing::TestWithParam<ProgramCase> {
+  protected:
+    void SetUp() override {
+        if (!InsideProgramRun()) {
+            GTEST_SKIP() << "runs in its own namespace, from ProgramWithItsOwnClock";
+        }
+    }
+};
+
+TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin(), "timeprobe");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    test::FakeClock clock;  // reads the real time, and never sets it
+    CSNTPApp app;
+
+    testing::internal::CaptureStdout();
+    const int status = CWinApp::Run(static_cast<int>(args.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    const std::regex report(
+        "Time was successfully retrieved from NTP server\n"
+        "                            DD/MM/YYYY  HH:MM:SS.MS\n"
+        "(.* Date was .*\n){4}"
+        "Round trip delay was .*\n"
+        "Local clock offset was .*\n"
+        "Response Stratum: 2\n"
+        "Response Leap Indicator: 0\n" +
+        std::string(GetParam().tail));
+    EXPECT_TRUE(std::regex_match(out, report)) << out;
+    EXPECT_EQ(status, GetParam().exitStatus);
+    EXPECT_EQ(clock.sets.size(), GetParam().sets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InProgramRun,
+    testing::Values(ProgramCase{"Synchronizes", {"127.0.0.1", "/s"}, kSynchronized, 0, 1},
+                    ProgramCase{"WithoutTheOptionNoStep", {"127.0.0.1"}, "", 0, 0}),
+    test::CaseName());
+
+TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
+    std::string why;
+    if (!test::PrivateNetworkAvailable(&why)) {
+        GTEST_SKIP() << why;
+    }
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const test::ProcessResult run = test::RunProcess(
+        {"unshare", "-rmn", IN_PRIVATE_NETWORK_SCRIPT, NTP_RESPONDER_BINARY, "--", "env",
+         std::string(kInsideVariable) + "=1", self, "--gtest_filter=Table/InProgramRun.*"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "platform/process_token.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <linux/capability.h>
+
+#include "platform/error_numbers.h"
+#include "platform/last_error.h"
+
+namespace {
+
+// The test programs run without CAP_SYS_TIME (tests/support/no_clock_right.cpp):
+// this process is an account that does not hold the clock privilege at all.
+// The privilege itself is tested against the kernel in child processes
+// (tests/sntp/clock_privilege_test.cpp).
+
+class Token : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(platform::OpenProcessToken(&token)); }
+    void TearDown() override { EXPECT_TRUE(platform::CloseHandle(token)); }
+
+    static TOKEN_PRIVILEGES Clock(std::uint32_t attributes) {
+        return TOKEN_PRIVILEGES{1, {{{CAP_SYS_TIME, 0}, attributes}}};
+    }
+
+    HANDLE token = nullptr;
+};
+
+TEST(LookupPrivilegeValue, TheClocksPrivilegeIsCapSysTime) {
+    LUID luid{1, 1};
+    ASSERT_TRUE(platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &luid));
+    EXPECT_EQ(luid.LowPart, static_cast<std::uint32_t>(CAP_SYS_TIME));
+    EXPECT_EQ(luid.HighPart, 0);
+}
+
+TEST(LookupPrivilegeValue, KnowsNoOtherName) {
+    const char* const names[] = {"SeShutdownPrivilege", "sesystemtimeprivilege", "", nullptr};
+    for (const char* name : names) {
+        LUID luid{};
+        SetLastError(0);
+        EXPECT_FALSE(platform::LookupPrivilegeValue(name, &luid)) << (name ? name : "null");
+        EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NO_SUCH_PRIVILEGE));
+    }
+}
+
+TEST_F(Token, APrivilegeNotHeldIsNotAssignedAndNoFailure) {
+    SetLastError(0);
+    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, Clock(SE_PRIVILEGE_ENABLED)));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
+
+    SetLastError(1);
+    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, Clock(0)));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_SUCCESS));
+}
+
+struct RefusalCase {
+    const char* name;
+    TOKEN_PRIVILEGES privileges;
+};
+
+class TokenRefusal : public Token, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TokenRefusal, IsAnInvalidParameter) {
+    SetLastError(0);
+    EXPECT_FALSE(platform::AdjustTokenPrivileges(token, GetParam().privileges));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TokenRefusal,
+                         testing::Values(RefusalCase{"MoreThanTheRecordHolds",
+                                                     {2, {{{CAP_SYS_TIME, 0}, 0}}}},
+                                         RefusalCase{"UnknownCapability", {1, {{{4096, 0}, 0}}}},
+                                         RefusalCase{"HighPartSet", {1, {{{CAP_SYS_TIME, 1}, 0}}}}),
+                         test::CaseName());
+
+TEST(AdjustTokenPrivileges, NeedsAnOpenToken) {
+    SetLastError(0);
+    EXPECT_FALSE(platform::AdjustTokenPrivileges(nullptr, TOKEN_PRIVILEGES{}));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace
