@@ -96,13 +96,7 @@ TEST(AddressText, AFailedConversionCarriesTheReasonTheCallGave) {
     EXPECT_EQ(port, kUntouched);
 }
 
-struct FamilyCase {
-    const char* name;
-    int family;
-    const char* loopback;
-};
-
-class SocketAddressText : public testing::TestWithParam<FamilyCase> {
+class SocketAddressText : public testing::TestWithParam<test::FamilyCase> {
   protected:
     int Family() const { return GetParam().family; }
     bool Ipv6() const { return Family() == AF_INET6; }
@@ -129,53 +123,57 @@ TEST_P(SocketAddressText, ASocketWithoutAPeerThrowsAndLeavesThePort) {
     EXPECT_EQ(port, kUntouched);
 }
 
-TEST_P(SocketAddressText, AnEmptyDatagramStillNamesItsSender) {
-    CWSocket receiver;
-    receiver.Open(true, Ipv6());
-    const test::Endpoint here = test::LoopbackEndpoint(Family());
-    receiver.Bind(here.Address(), here.length);
-    const test::Endpoint bound = test::LocalEndpoint(receiver.Handle());
-    const test::Descriptor sender = test::LoopbackSocket(Family(), SOCK_DGRAM);
-    ASSERT_EQ(sendto(sender.Get(), "", 0, 0, bound.Address(), static_cast<socklen_t>(bound.length)),
-              0);
+INSTANTIATE_TEST_SUITE_P(Loopback, SocketAddressText, test::kLoopbackFamilies, test::CaseName());
 
+// A receiver of ours and a raw sender on loopback.
+class DatagramSender : public testing::TestWithParam<test::FamilyCase> {
+  protected:
+    void SetUp() override {
+        receiver.Open(true, GetParam().family == AF_INET6);
+        const test::Endpoint here = test::LoopbackEndpoint(GetParam().family);
+        receiver.Bind(here.Address(), here.length);
+    }
+
+    void Send(const char* data, std::size_t length) const {
+        const test::Endpoint to = test::LocalEndpoint(receiver.Handle());
+        ASSERT_EQ(
+            sendto(sender.Get(), data, length, 0, to.Address(), static_cast<socklen_t>(to.length)),
+            static_cast<ssize_t>(length));
+    }
+
+    CWSocket receiver;
+    const test::Descriptor sender = test::LoopbackSocket(GetParam().family, SOCK_DGRAM);
+    const test::Endpoint senderEnd = test::LocalEndpoint(sender.Get());
+};
+
+TEST_P(DatagramSender, OfAnEmptyDatagramIsStillNamed) {
+    Send("", 0);
     char buffer[8];
     std::string senderText = "a longer text that was there before";
     std::uint32_t port = kUntouched;
     EXPECT_EQ(receiver.ReceiveFromText(buffer, sizeof buffer, senderText, &port, 0, NI_NUMERICHOST),
               0);
     EXPECT_EQ(senderText, GetParam().loopback);
-    EXPECT_EQ(port, test::LocalEndpoint(sender.Get()).Port());
+    EXPECT_EQ(port, senderEnd.Port());
 }
 
-TEST_P(SocketAddressText, ReceiveFromReportsTheSizeOfTheSenderRecordWritten) {
-    CWSocket receiver;
-    receiver.Open(true, Ipv6());
-    const test::Endpoint here = test::LoopbackEndpoint(Family());
-    receiver.Bind(here.Address(), here.length);
-    const test::Endpoint bound = test::LocalEndpoint(receiver.Handle());
-    const test::Descriptor sender = test::LoopbackSocket(Family(), SOCK_DGRAM);
+TEST_P(DatagramSender, RecordIsReportedWithTheSizeWritten) {
     for (const int room : {128, 4}) {
         SCOPED_TRACE(room);
-        ASSERT_EQ(sendto(sender.Get(), "abc", 3, 0, bound.Address(),
-                         static_cast<socklen_t>(bound.length)),
-                  3);
+        Send("abc", 3);
         sockaddr_storage from{};
         int length = room;
         char buffer[8];
         EXPECT_EQ(receiver.ReceiveFrom(buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&from),
                                        &length, 0),
                   3);
-        // A record cut to the room says so by its length, never more than the room.
-        EXPECT_EQ(length, std::min(room, test::LocalEndpoint(sender.Get()).length));
-        EXPECT_EQ(from.ss_family, Family());
+        // Never more than the room, though Linux reports the whole record's size.
+        EXPECT_EQ(length, std::min(room, senderEnd.length));
+        EXPECT_EQ(from.ss_family, GetParam().family);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, SocketAddressText,
-                         testing::Values(FamilyCase{"Ipv4", AF_INET, "127.0.0.1"},
-                                         FamilyCase{"Ipv6", AF_INET6, "::1"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Loopback, DatagramSender, test::kLoopbackFamilies, test::CaseName());
 
 // Looking names up needs a hosts file of our own.
 class AddressTextByName : public test::InTestHostsOnly {};

@@ -16,12 +16,7 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 using test::ErrorOf;
 
-struct FamilyCase {
-    const char* name;
-    int family;
-};
-
-class TimedConnect : public testing::TestWithParam<FamilyCase> {
+class TimedConnect : public testing::TestWithParam<test::FamilyCase> {
   protected:
     int Family() const { return GetParam().family; }
     void OpenStream(CWSocket& s) const { s.Open(false, Family() == AF_INET6); }
@@ -110,9 +105,7 @@ TEST_P(TimedConnect, ToHostByNumber) {
               WSAECONNREFUSED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, TimedConnect,
-                         testing::Values(FamilyCase{"Ipv4", AF_INET}, FamilyCase{"Ipv6", AF_INET6}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Loopback, TimedConnect, test::kLoopbackFamilies, test::CaseName());
 
 TEST(TimedConnectOf, ADatagramSocketConnectsAtOnceEvenWithNoTime) {
     const test::Endpoint peer = test::LoopbackEndpoint(AF_INET, 9);

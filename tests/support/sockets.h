@@ -25,6 +25,15 @@ int ErrorOf(auto&& operation) {
     }
 }
 
+// The two loopback families, for tables of cases.
+struct FamilyCase {
+    const char* name;
+    int family;
+    const char* loopback;  // its numeric text
+};
+inline const auto kLoopbackFamilies =
+    testing::Values(FamilyCase{"Ipv4", AF_INET, "127.0.0.1"}, FamilyCase{"Ipv6", AF_INET6, "::1"});
+
 struct Endpoint {
     sockaddr_storage record{};
     int length = 0;
