@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "socket/socket.h"
@@ -45,6 +46,8 @@ struct RecordCase {
     std::uint8_t portHigh;
     std::uint8_t portLow;
     std::uint32_t port;
+
+    friend void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RecordText : public testing::TestWithParam<RecordCase> {};

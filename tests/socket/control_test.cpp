@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
@@ -20,6 +21,8 @@ struct OptionCase {
     int family;
     int level;
     int optionName;
+
+    friend void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Options : public testing::TestWithParam<OptionCase> {};

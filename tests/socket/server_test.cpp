@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "socket/socket.h"
@@ -28,6 +29,8 @@ struct BoundCase {
     int family;
     int boundFamily;
     const char* boundAddress;
+
+    friend void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OpenBound : public testing::TestWithParam<BoundCase> {};

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ struct FamilyCase {
     const char* name;
     int family;
     const char* loopback;  // its numeric text
+
+    // By name: gtest would otherwise print the padding bytes of a case.
+    friend void PrintTo(const FamilyCase& c, std::ostream* out) { *out << c.name; }
 };
 inline const auto kLoopbackFamilies =
     testing::Values(FamilyCase{"Ipv4", AF_INET, "127.0.0.1"}, FamilyCase{"Ipv6", AF_INET6, "::1"});
