@@ -1,9 +1,11 @@
 #include "platform/sockets.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -22,6 +24,60 @@ int FailWithErrno() {
 int FailWith(int errnoValue) {
     errno = errnoValue;
     return FailWithErrno();
+}
+
+// An address record that a call hands back, with the caller's in/out length.
+// Linux reports the full size of the address even when it had to cut it to
+// the room given; the caller is told the size written, so that it never reads
+// past its own record.
+class AddressOut {
+  public:
+    AddressOut(sockaddr* record, int* length) : address(record), callerLength(length) {}
+
+    // A record needs a length that can say its room; no record needs nothing.
+    bool Usable() const {
+        return address == nullptr || (callerLength != nullptr && *callerLength >= 0);
+    }
+    sockaddr* Record() const { return address; }
+    socklen_t Room() const {
+        return address != nullptr ? static_cast<socklen_t>(*callerLength) : 0;
+    }
+    void ReportWritten(socklen_t reported) const {
+        if (address != nullptr) {
+            *callerLength = static_cast<int>(std::min(Room(), reported));
+        }
+    }
+
+  private:
+    sockaddr* address;
+    int* callerLength;
+};
+
+// getpeername and getsockname, which differ only in the end they ask about.
+template <typename Query>
+int AskAddress(Query query, SOCKET socketHandle, sockaddr* address, int* addressLength) {
+    const AddressOut out(address, addressLength);
+    if (address == nullptr || !out.Usable()) {
+        return FailWith(EFAULT);
+    }
+    socklen_t length = out.Room();
+    if (query(socketHandle, address, &length) != 0) {
+        return FailWithErrno();
+    }
+    out.ReportWritten(length);
+    return 0;
+}
+
+pollfd PollEntry(SOCKET socketHandle, platform::Readiness readiness) {
+    return pollfd{socketHandle,
+                  static_cast<short>(readiness == platform::Readiness::Readable ? POLLIN : POLLOUT),
+                  0};
+}
+
+// An error or a hang-up counts as ready, as it does for select: the next call
+// on the socket reports it.
+int ReadyOrInvalid(const pollfd& entry) {
+    return (entry.revents & POLLNVAL) != 0 ? FailWith(EBADF) : 1;
 }
 
 }  // namespace
@@ -64,46 +120,159 @@ SOCKET OpenSocket(int family, int socketType, int protocol) {
 }
 
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {
-    if (bind(socketHandle, address, static_cast<socklen_t>(addressLength)) == 0) {
-        return 0;
-    }
-    return FailWithErrno();
+    return bind(socketHandle, address, static_cast<socklen_t>(addressLength)) == 0
+               ? 0
+               : FailWithErrno();
 }
 
 int ConnectSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {
-    if (connect(socketHandle, address, static_cast<socklen_t>(addressLength)) == 0) {
-        return 0;
+    return connect(socketHandle, address, static_cast<socklen_t>(addressLength)) == 0
+               ? 0
+               : FailWithErrno();
+}
+
+int ListenOnSocket(SOCKET socketHandle, int backlog) {
+    return listen(socketHandle, backlog) == 0 ? 0 : FailWithErrno();
+}
+
+int ShutdownSocket(SOCKET socketHandle, int how) {
+    return shutdown(socketHandle, how) == 0 ? 0 : FailWithErrno();
+}
+
+SOCKET AcceptOnSocket(SOCKET socketHandle, sockaddr* address, int* addressLength) {
+    const AddressOut out(address, addressLength);
+    if (!out.Usable()) {
+        return FailWith(EFAULT);  // before a connection is taken from the queue
     }
-    return FailWithErrno();
+    socklen_t length = out.Room();
+    const SOCKET accepted = accept4(socketHandle, out.Record(),
+                                    out.Record() != nullptr ? &length : nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) {
+        return FailWithErrno();
+    }
+    out.ReportWritten(length);
+    return accepted;
+}
+
+int PeerAddressOf(SOCKET socketHandle, sockaddr* address, int* addressLength) {
+    return AskAddress(getpeername, socketHandle, address, addressLength);
+}
+
+int LocalAddressOf(SOCKET socketHandle, sockaddr* address, int* addressLength) {
+    return AskAddress(getsockname, socketHandle, address, addressLength);
 }
 
 int SendOnSocket(SOCKET socketHandle, const void* data, int length, int flags) {
+    return SendToSocket(socketHandle, data, length, flags, nullptr, 0);
+}
+
+int SendToSocket(SOCKET socketHandle, const void* data, int length, int flags,
+                 const sockaddr* address, int addressLength) {
     if (length < 0) {
         return FailWith(EINVAL);
     }
     const ssize_t sent =
-        send(socketHandle, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);
+        sendto(socketHandle, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL, address,
+               static_cast<socklen_t>(addressLength));
     return sent >= 0 ? static_cast<int>(sent) : FailWithErrno();
 }
 
 int ReceiveOnSocket(SOCKET socketHandle, void* buffer, int length, int flags) {
+    return ReceiveFromSocket(socketHandle, buffer, length, flags, nullptr, nullptr);
+}
+
+int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, sockaddr* address,
+                      int* addressLength) {
+    const AddressOut out(address, addressLength);
     if (length < 0) {
         return FailWith(EINVAL);
+    }
+    if (!out.Usable()) {
+        return FailWith(EFAULT);
     }
     // recvmsg reports a cut datagram in msg_flags; recv would hide it, and
     // MSG_TRUNC as an input flag would throw away stream data.
     iovec part{buffer, static_cast<std::size_t>(length)};
     msghdr message{};
+    message.msg_name = out.Record();
+    message.msg_namelen = out.Room();
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     const ssize_t received = recvmsg(socketHandle, &message, flags);
     if (received < 0) {
         return FailWithErrno();
     }
+    out.ReportWritten(message.msg_namelen);
     if ((message.msg_flags & MSG_TRUNC) != 0) {
         return FailWith(EMSGSIZE);
     }
     return static_cast<int>(received);
+}
+
+int AddressToName(const sockaddr* address, int addressLength, char* host, std::uint32_t hostSize,
+                  int flags) {
+    const int result = getnameinfo(address, static_cast<socklen_t>(addressLength), host, hostSize,
+                                   nullptr, 0, flags);
+    return result == 0 ? 0 : MapResolverResult(result, errno);
+}
+
+int SetSocketOption(SOCKET socketHandle, int level, int optionName, const void* optionValue,
+                    int optionLength) {
+    return setsockopt(socketHandle, level, optionName, optionValue,
+                      static_cast<socklen_t>(optionLength)) == 0
+               ? 0
+               : FailWithErrno();
+}
+
+int GetSocketOption(SOCKET socketHandle, int level, int optionName, void* optionValue,
+                    int* optionLength) {
+    if (optionLength == nullptr || *optionLength < 0) {
+        return FailWith(EFAULT);
+    }
+    socklen_t length = static_cast<socklen_t>(*optionLength);
+    if (getsockopt(socketHandle, level, optionName, optionValue, &length) != 0) {
+        return FailWithErrno();
+    }
+    *optionLength = static_cast<int>(length);
+    return 0;
+}
+
+int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* argument) {
+    // Only these take an int, the width of the caller's value; any other
+    // command could make the kernel read or write past it.
+    if (command != FIONBIO && command != FIONREAD && command != SIOCATMARK) {
+        return FailWith(EINVAL);
+    }
+    if (argument == nullptr) {
+        return FailWith(EFAULT);
+    }
+    int value = static_cast<int>(*argument);
+    // Linux command numbers are 32-bit patterns; widen without the sign.
+    const auto request = static_cast<unsigned long>(static_cast<std::uint32_t>(command));
+    if (ioctl(socketHandle, request, &value) != 0) {
+        return FailWithErrno();
+    }
+    *argument = static_cast<std::uint32_t>(value);
+    return 0;
+}
+
+int SetSocketNonBlocking(SOCKET socketHandle, bool nonBlocking) {
+    const int flags = fcntl(socketHandle, F_GETFL);
+    if (flags == -1) {
+        return FailWithErrno();
+    }
+    const int wanted = nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    return fcntl(socketHandle, F_SETFL, wanted) == 0 ? 0 : FailWithErrno();
+}
+
+int TakeSocketError(SOCKET socketHandle, int& errorNumber) {
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
+        return FailWithErrno();
+    }
+    errorNumber = pending == 0 ? 0 : MapSocketErrno(pending);
+    return 0;
 }
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
@@ -112,8 +281,7 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    pollfd entry{socketHandle,
-                 static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
+    pollfd entry = PollEntry(socketHandle, readiness);
     auto left = std::chrono::nanoseconds(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -121,9 +289,7 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
                             static_cast<long>((left - seconds).count())};
         const int ready = ppoll(&entry, 1, &wait, nullptr);
         if (ready > 0) {
-            // An error or a hang-up counts as ready, as it does for select: the
-            // next call on the socket reports it.
-            return (entry.revents & POLLNVAL) != 0 ? FailWith(EBADF) : 1;
+            return ReadyOrInvalid(entry);
         }
         if (ready == 0) {
             return 0;
@@ -134,6 +300,21 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
             return 0;
+        }
+    }
+}
+
+int WaitForSocketWithoutLimit(SOCKET socketHandle, Readiness readiness) {
+    if (socketHandle < 0) {
+        return FailWith(EBADF);  // poll would pass over it and never return
+    }
+    pollfd entry = PollEntry(socketHandle, readiness);
+    for (;;) {
+        if (ppoll(&entry, 1, nullptr, nullptr) > 0) {
+            return ReadyOrInvalid(entry);
+        }
+        if (errno != EINTR) {
+            return FailWithErrno();
         }
     }
 }

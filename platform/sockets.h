@@ -7,6 +7,7 @@
 // Winsock numbering, and returns SOCKET_ERROR (or INVALID_SOCKET).
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cstdint>
@@ -15,6 +16,9 @@
 using SOCKET = int;
 inline constexpr SOCKET INVALID_SOCKET = -1;
 inline constexpr int SOCKET_ERROR = -1;
+
+// The time-out value that means "wait without limit" where an operation says so.
+inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
 
 // The calling thread's last socket error, the same value as GetLastError().
 int WSAGetLastError();
@@ -36,18 +40,54 @@ int ResolveAddress(const char* host, const char* service, const addrinfo& hints,
 SOCKET OpenSocket(int family, int socketType, int protocol);
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength);
 int ConnectSocket(SOCKET socketHandle, const sockaddr* address, int addressLength);
+int ListenOnSocket(SOCKET socketHandle, int backlog);
+int ShutdownSocket(SOCKET socketHandle, int how);
+
+// Where a call hands back an address record, `addressLength` is the room in
+// it on the way in and the size written on the way out: never more than the
+// room, even when Linux reports that the address was longer and cut.
+SOCKET AcceptOnSocket(SOCKET socketHandle, sockaddr* address, int* addressLength);
+int PeerAddressOf(SOCKET socketHandle, sockaddr* address, int* addressLength);
+int LocalAddressOf(SOCKET socketHandle, sockaddr* address, int* addressLength);
 
 // A peer that has closed gives an error number, never a SIGPIPE.
 int SendOnSocket(SOCKET socketHandle, const void* data, int length, int flags);
+int SendToSocket(SOCKET socketHandle, const void* data, int length, int flags,
+                 const sockaddr* address, int addressLength);
 
 // A datagram longer than `length` fails with WSAEMSGSIZE; the first `length`
 // bytes of it stand in the buffer, and the datagram is consumed.
 int ReceiveOnSocket(SOCKET socketHandle, void* buffer, int length, int flags);
+int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, sockaddr* address,
+                      int* addressLength);
+
+// getnameinfo for the host part alone. Returns 0, or its result in the
+// Winsock numbering: the call reports failure only through that value.
+int AddressToName(const sockaddr* address, int addressLength, char* host, std::uint32_t hostSize,
+                  int flags);
+
+int SetSocketOption(SOCKET socketHandle, int level, int optionName, const void* optionValue,
+                    int optionLength);
+int GetSocketOption(SOCKET socketHandle, int level, int optionName, void* optionValue,
+                    int* optionLength);
+
+// ioctlsocket: FIONBIO, FIONREAD and SIOCATMARK, each with a 32-bit value
+// read and written; any other command is WSAEINVAL, as it is on Windows.
+int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* argument);
+
+int SetSocketNonBlocking(SOCKET socketHandle, bool nonBlocking);
+
+// The outcome of a non-blocking connect (SO_ERROR, which reading clears):
+// 0 while none failed, else the mapped number in `errorNumber`.
+int TakeSocketError(SOCKET socketHandle, int& errorNumber);
 
 enum class Readiness { Readable, Writable };
 
 // 1 when the socket became ready, 0 when `timeoutMs` passed first. The whole
 // 32-bit range is a finite wait; an interrupted wait goes on for the time left.
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs);
+
+// As WaitForSocket, without a time-out: 1 once the socket is ready.
+int WaitForSocketWithoutLimit(SOCKET socketHandle, Readiness readiness);
 
 }  // namespace platform

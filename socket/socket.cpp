@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "socket/addresses.h"
+
 CWSocket::~CWSocket() {
     Close();
 }
@@ -90,10 +92,7 @@ void CWSocket::BindToLocalAddress(const char* service) {
     addrinfo hints{};
     hints.ai_flags = AI_PASSIVE;
     hints.ai_family = AF_UNSPEC;
-    platform::AddressList local;
-    if (const int result = platform::ResolveAddress(bindAddress.c_str(), service, hints, local)) {
-        ThrowError(result);
-    }
+    const platform::AddressList local = ResolveOrThrow(bindAddress.c_str(), service, hints);
     // Only the first entry: the local end is one address, whatever its family.
     Bind(local->ai_addr, static_cast<int>(local->ai_addrlen));
 }
@@ -109,22 +108,22 @@ void CWSocket::ConnectToHost(const char* host, const char* service, int socketTy
     hints.ai_family = family;
     hints.ai_socktype = socketType;
     hints.ai_protocol = protocol;
-    platform::AddressList remote;
-    if (const int result = platform::ResolveAddress(host, service, hints, remote)) {
-        ThrowError(result);
-    }
-    int lastError = 0;
-    for (const addrinfo* entry = remote.get(); entry != nullptr; entry = entry->ai_next) {
-        try {
-            Close();
-            Open(socketType, entry->ai_protocol, entry->ai_family);
-            // The local end takes the remote service too, when bindAddress is set.
-            BindToLocalAddress(service);
-            Connect(entry->ai_addr, static_cast<int>(entry->ai_addrlen));
-            return;
-        } catch (const CWSocketException& attempt) {
-            lastError = attempt.errorCode;
-        }
-    }
-    ThrowError(lastError);
+    const platform::AddressList remote = ResolveOrThrow(host, service, hints);
+    TryEachEntry(remote, [&](const addrinfo& entry) {
+        Close();
+        Open(socketType, entry.ai_protocol, entry.ai_family);
+        // The local end takes the remote service too, when bindAddress is set.
+        BindToLocalAddress(service);
+        Connect(entry.ai_addr, static_cast<int>(entry.ai_addrlen));
+    });
+}
+
+void CWSocket::ConnectByName(const char* host, const char* service) {
+    // Every family and socket type: an entry that does not fit the socket
+    // fails and is passed over like any other.
+    const addrinfo hints{};
+    const platform::AddressList remote = ResolveOrThrow(host, service, hints);
+    TryEachEntry(remote, [&](const addrinfo& entry) {
+        Connect(entry.ai_addr, static_cast<int>(entry.ai_addrlen));
+    });
 }

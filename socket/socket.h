@@ -48,6 +48,56 @@ class CWSocket {
     void ConnectToHost(const char* host, const char* service, int socketType, int family,
                        int protocol);
 
+    // Connects the open socket, giving up after `timeoutMs` (INFINITE: no
+    // limit). The socket turns non-blocking for the attempt and becomes
+    // blocking again only when the connection was made and `restoreBlocking`
+    // is set.
+    void ConnectTimed(const sockaddr* address, int addressLength, std::uint32_t timeoutMs,
+                      bool restoreBlocking);
+    // As ConnectToHost, each resolved address with a fresh socket and a time-out
+    // of its own; every family and socket type the resolver lists is tried.
+    void ConnectToHostTimed(const char* host, std::uint32_t port, std::uint32_t timeoutMs,
+                            bool restoreBlocking, int socketType);
+    void ConnectToHostTimed(const char* host, const char* service, std::uint32_t timeoutMs,
+                            bool restoreBlocking, int socketType);
+
+    // Tries each address that `host` and `service` resolve to on the socket as
+    // it is: nothing is closed, reopened or bound between attempts.
+    void ConnectByName(const char* host, const char* service);
+
+    // An address record as host text, as getnameinfo renders it under
+    // `nameFlags`; its port, in host order, through `portOut` when that is not
+    // null. On failure neither the text nor the port is given.
+    static std::string AddressTextOfLength(const sockaddr* address, int addressLength,
+                                           int nameFlags, std::uint32_t* portOut);
+    // Takes the record's length from its family (IPv4 or IPv6 only).
+    static std::string AddressText(const sockaddr* address, int nameFlags, std::uint32_t* portOut);
+    std::string PeerAddressText(std::uint32_t* portOut, int nameFlags) const;
+    std::string LocalAddressText(std::uint32_t* portOut, int nameFlags) const;
+
+    int ReceiveFrom(void* buffer, int length, sockaddr* address, int* addressLength, int flags);
+    // The datagram is taken even when its sender cannot be put into text.
+    int ReceiveFromText(void* buffer, int length, std::string& senderText, std::uint32_t* portOut,
+                        int flags, int nameFlags);
+
+    // Opens a socket bound to `port`: on bindAddress when it is set (whose
+    // first resolved entry then decides the family), else on the wildcard
+    // address of `family`.
+    void OpenBound(std::uint32_t port, int socketType, int family);
+    void Listen(int backlog);
+    // `target` takes the accepted connection; a socket it held is closed first.
+    void Accept(CWSocket& target, sockaddr* address, int* addressLength);
+
+    int SendTo(const void* data, int length, const sockaddr* address, int addressLength, int flags);
+    // Sends to the first resolved address that takes the datagram, so at most
+    // one datagram leaves.
+    int SendToHost(const void* data, int length, std::uint32_t port, const char* host, int flags);
+
+    void SetOption(int optionName, const void* optionValue, int optionLength, int level);
+    void GetOption(int optionName, void* optionValue, int* optionLength, int level);
+    void IoControl(std::int32_t command, std::uint32_t* argument);
+    void Shutdown(int how);
+
     // Local host name or numeric address to bind to before connecting; empty
     // means no local bind.
     std::string bindAddress;

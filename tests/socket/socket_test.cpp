@@ -8,27 +8,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/error_numbers.h"
-#include "tests/support/test_hosts.h"
+#include "tests/support/sockets.h"
 
 namespace {
 
-bool IsOpenDescriptor(int fd) {
-    return fcntl(fd, F_GETFD) != -1;
-}
-
-int ErrorOf(auto&& operation) {
-    try {
-        operation();
-        return 0;
-    } catch (const CWSocketException& e) {
-        return e.errorCode;
-    }
-}
+using test::ErrorOf;
+using test::IsOpenDescriptor;
 
 sockaddr_in Loopback4(std::uint16_t port = 0) {
     sockaddr_in address{};
@@ -221,51 +209,21 @@ TEST(ConnectToHost, BindsTheLocalEndToTheRemotePortWhenAsked) {
 
 // The cases below need names with two addresses; they run in a namespace of
 // their own, started by the last test of this file.
-const char* const kHosts =
-    "::1 dual.test\n"
-    "127.0.0.1 dual.test\n"
-    "::1 fail.test\n"
-    "192.0.2.1 fail.test\n";
-
-class InTestHosts : public testing::Test {
-  protected:
-    void SetUp() override {
-        if (!test::InsideTestHosts()) {
-            GTEST_SKIP() << "runs inside its own namespace, from ConnectToHost.ByNameInTestHosts";
-        }
-    }
-
-    static std::vector<sockaddr_storage> Resolve(const char* name) {
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* list = nullptr;
-        std::vector<sockaddr_storage> addresses;
-        if (getaddrinfo(name, "1", &hints, &list) == 0) {
-            for (addrinfo* e = list; e != nullptr; e = e->ai_next) {
-                sockaddr_storage a{};
-                std::memcpy(&a, e->ai_addr, e->ai_addrlen);
-                addresses.push_back(a);
-            }
-            freeaddrinfo(list);
-        }
-        return addresses;
-    }
-};
+class InTestHosts : public test::InTestHostsOnly {};
 
 TEST_F(InTestHosts, FirstEntryRefusesSecondAccepts) {
     const auto entries = Resolve("dual.test");
     ASSERT_EQ(entries.size(), 2u);
-    const int firstFamily = entries[0].ss_family;
-    const int secondFamily = entries[1].ss_family;
+    const int firstFamily = entries[0].Family();
+    const int secondFamily = entries[1].Family();
     ASSERT_NE(firstFamily, secondFamily);
 
     // The second address listens; the first, on the same port, refuses.
     CWSocket listener;
     listener.Open(false, secondFamily == AF_INET6);
-    sockaddr_storage second = entries[1];
-    reinterpret_cast<sockaddr_in&>(second).sin_port = 0;
-    listener.Bind(Raw(second),
-                  secondFamily == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+    test::Endpoint second = entries[1];
+    second.SetPort(0);
+    listener.Bind(second.Address(), second.length);
     ASSERT_EQ(listen(listener.Handle(), 4), 0);
     const std::uint16_t port = LocalPort(listener.Handle());
 
@@ -284,7 +242,7 @@ TEST_F(InTestHosts, WhenEveryEntryFailsTheLastAttemptsErrorIsThrown) {
     const auto entries = Resolve("fail.test");
     ASSERT_EQ(entries.size(), 2u);
     // ::1 refuses; 192.0.2.1 has no route in this namespace.
-    const int last = entries[1].ss_family == AF_INET6 ? 10061 : 10051;
+    const int last = entries[1].Family() == AF_INET6 ? 10061 : 10051;
     CWSocket s;
     EXPECT_EQ(ErrorOf([&] { s.ConnectToHost("fail.test", 9, SOCK_STREAM, AF_UNSPEC, 0); }), last);
     EXPECT_TRUE(s.IsOpen());  // the last attempt's socket, for Close or the destructor
@@ -301,13 +259,7 @@ TEST_F(InTestHosts, AFailedResolutionLeavesAHeldSocketOpen) {
 }
 
 TEST(ConnectToHost, ByNameInTestHosts) {
-    std::string why;
-    if (!test::PrivateNetworkAvailable(&why)) {
-        GTEST_SKIP() << why;
-    }
-    const test::ProcessResult run = test::RunInTestHosts("InTestHosts.*", kHosts);
-    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
+    test::ExpectPassingInTestHosts("InTestHosts.*", 3);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include <string>
+
+#include "platform/error_numbers.h"
+#include "socket/addresses.h"
+#include "socket/socket.h"
+
+void CWSocket::ConnectTimed(const sockaddr* address, int addressLength, std::uint32_t timeoutMs,
+                            bool restoreBlocking) {
+    // Non-blocking, so that connect returns at once and the wait is ours to bound.
+    if (platform::SetSocketNonBlocking(handle, true) == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+    if (platform::ConnectSocket(handle, address, addressLength) == SOCKET_ERROR) {
+        const int started = WSAGetLastError();
+        if (started != WSAEWOULDBLOCK) {
+            ThrowError(started);
+        }
+        // The socket turns writable when the attempt has completed, made or failed.
+        const int completed =
+            timeoutMs == INFINITE
+                ? platform::WaitForSocketWithoutLimit(handle, platform::Readiness::Writable)
+                : platform::WaitForSocket(handle, platform::Readiness::Writable, timeoutMs);
+        if (completed != 1) {
+            ThrowError(WSAETIMEDOUT);  // a failed wait, too, is a connection not made in time
+        }
+        int outcome = 0;
+        if (platform::TakeSocketError(handle, outcome) == SOCKET_ERROR) {
+            ThrowError(0);
+        }
+        if (outcome != 0) {
+            ThrowError(outcome);  // refused, unreachable: the attempt's own reason
+        }
+    }
+    if (restoreBlocking && platform::SetSocketNonBlocking(handle, false) == SOCKET_ERROR) {
+        ThrowError(0);
+    }
+}
+
+void CWSocket::ConnectToHostTimed(const char* host, std::uint32_t port, std::uint32_t timeoutMs,
+                                  bool restoreBlocking, int socketType) {
+    ConnectToHostTimed(host, std::to_string(port).c_str(), timeoutMs, restoreBlocking, socketType);
+}
+
+void CWSocket::ConnectToHostTimed(const char* host, const char* service, std::uint32_t timeoutMs,
+                                  bool restoreBlocking, int socketType) {
+    // No hints at all, so an address listed once per socket type is tried
+    // once per listing, always with our socket type.
+    const addrinfo hints{};
+    const platform::AddressList remote = ResolveOrThrow(host, service, hints);
+    TryEachEntry(remote, [&](const addrinfo& entry) {
+        Close();
+        // Protocol 0: the entry's protocol belongs to the socket type it was listed for.
+        Open(socketType, 0, entry.ai_family);
+        BindToLocalAddress(service);
+        ConnectTimed(entry.ai_addr, static_cast<int>(entry.ai_addrlen), timeoutMs, restoreBlocking);
+    });
+}

@@ -1,0 +1,155 @@
+#include "tests/support/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tests/support/test_hosts.h"
+
+namespace test {
+namespace {
+
+Endpoint AskEndpoint(int (*query)(int, sockaddr*, socklen_t*), int fd) {
+    Endpoint endpoint;
+    socklen_t length = sizeof endpoint.record;
+    if (query(fd, endpoint.Address(), &length) != 0) {
+        throw std::runtime_error("cannot read a socket's address");
+    }
+    endpoint.length = static_cast<int>(length);
+    return endpoint;
+}
+
+}  // namespace
+
+std::uint16_t Endpoint::Port() const {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(record);
+    return ntohs(v4.sin_port);  // the same place in both families
+}
+
+void Endpoint::SetPort(std::uint16_t port) {
+    reinterpret_cast<sockaddr_in&>(record).sin_port = htons(port);
+}
+
+Endpoint LoopbackEndpoint(int family, std::uint16_t port) {
+    Endpoint endpoint;
+    if (family == AF_INET6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(endpoint.record);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        endpoint.length = sizeof v6;
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(endpoint.record);
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        endpoint.length = sizeof v4;
+    }
+    endpoint.SetPort(port);
+    return endpoint;
+}
+
+Endpoint LocalEndpoint(int fd) {
+    return AskEndpoint(getsockname, fd);
+}
+
+Endpoint PeerEndpoint(int fd) {
+    return AskEndpoint(getpeername, fd);
+}
+
+Descriptor::~Descriptor() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+Descriptor LoopbackSocket(int family, int type, std::uint16_t port) {
+    Descriptor s(socket(family, type | SOCK_CLOEXEC, 0));
+    const Endpoint address = LoopbackEndpoint(family, port);
+    if (s.Get() < 0 ||
+        bind(s.Get(), address.Address(), static_cast<socklen_t>(address.length)) != 0) {
+        throw std::runtime_error("cannot bind a loopback socket");
+    }
+    return s;
+}
+
+Descriptor LoopbackListener(int family, int backlog) {
+    Descriptor s = LoopbackSocket(family, SOCK_STREAM);
+    if (listen(s.Get(), backlog) != 0) {
+        throw std::runtime_error("cannot listen");
+    }
+    return s;
+}
+
+SilentPeer::SilentPeer(int family)
+    : listener(LoopbackListener(family, 0)),
+      filler(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+      address(LocalEndpoint(listener.Get())) {
+    // With a backlog of 0 the queue holds one connection; this one fills it.
+    if (connect(filler.Get(), address.Address(), static_cast<socklen_t>(address.length)) != 0) {
+        throw std::runtime_error("cannot fill the accept queue");
+    }
+}
+
+void SilentPeer::MakeRoom() {
+    close(accept(listener.Get(), nullptr, nullptr));
+}
+
+bool IsOpenDescriptor(int fd) {
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+bool IsNonBlocking(int fd) {
+    return (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
+}
+
+int OpenDescriptorCount() {
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    // The iterator holds one descriptor of its own while it reads.
+    return static_cast<int>(std::distance(begin(entries), end(entries))) - 1;
+}
+
+const char* const kTwoFamilyHosts =
+    "::1 dual.test\n"
+    "127.0.0.1 dual.test\n"
+    "::1 fail.test\n"
+    "192.0.2.1 fail.test\n";
+
+void InTestHostsOnly::SetUp() {
+    if (!InsideTestHosts()) {
+        GTEST_SKIP() << "runs inside its own namespace, started by a test named ...InTestHosts";
+    }
+}
+
+std::vector<Endpoint> InTestHostsOnly::Resolve(const char* name) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::vector<Endpoint> addresses;
+    if (getaddrinfo(name, "1", &hints, &list) == 0) {
+        for (const addrinfo* e = list; e != nullptr; e = e->ai_next) {
+            Endpoint a;
+            std::memcpy(&a.record, e->ai_addr, e->ai_addrlen);
+            a.length = static_cast<int>(e->ai_addrlen);
+            addresses.push_back(a);
+        }
+        freeaddrinfo(list);
+    }
+    return addresses;
+}
+
+void ExpectPassingInTestHosts(const std::string& filter, int count) {
+    std::string why;
+    if (!PrivateNetworkAvailable(&why)) {
+        GTEST_SKIP() << why;
+    }
+    const ProcessResult run = RunInTestHosts(filter, kTwoFamilyHosts);
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const std::string passed = "[  PASSED  ] " + std::to_string(count) + " test";
+    EXPECT_NE(run.out.find(passed), std::string::npos) << run.out;
+}
+
+}  // namespace test
