@@ -13,6 +13,8 @@ void CWSocket::ThrowError(int code) {
 }
 
 void CWSocket::Open(int socketType, int protocol, int family) {
+    // A socket the object still holds would otherwise be lost, open, for good.
+    Close();
     handle = platform::OpenSocket(family, socketType, protocol);
     if (handle == INVALID_SOCKET) {
         ThrowError(0);

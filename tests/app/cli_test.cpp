@@ -98,8 +98,9 @@ TEST_F(Cli, ReportsEveryValueInItsFormat) {
         "Server Receive Date was     05/01/2024, 09:03:07\\.250\n"
         "Server Transmit Date was    05/01/2024, 09:03:07\\.750\n"
         "Client Destination Date was (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
-        // The server held the request for 500 ms: that is not part of the delay.
-        "Round trip delay was 0\\.0\\d{5} seconds\n"
+        // The server held the request for 500 ms: that is not part of the delay,
+        // which is within a millisecond or two of zero, either side.
+        "Round trip delay was -?0\\.00\\d{4} seconds\n"
         "Local clock offset was -\\d+\\.\\d{6} seconds\n"
         "Response Stratum: 4\n"
         "Response Leap Indicator: 1\n");

@@ -89,6 +89,18 @@ TEST(Socket, OwnsItsDescriptorUntilDetached) {
     close(fd);
 }
 
+TEST(Socket, OpeningAgainClosesTheSocketItHeld) {
+    CWSocket s;
+    s.Open(true, false);
+    const int old = s.Handle();
+    const int before = test::OpenDescriptorCount();
+    s.Open(false, true);
+    EXPECT_EQ(test::OpenDescriptorCount(), before);
+    EXPECT_TRUE(old == s.Handle() || !IsOpenDescriptor(old));
+    EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, 0, 12345); }), 10047);
+    EXPECT_EQ(test::OpenDescriptorCount(), before - 1);
+}
+
 TEST(Socket, AttachClosesTheSocketItHeld) {
     CWSocket s;
     s.Open(true, false);
