@@ -113,30 +113,30 @@ TEST(Socket, AttachClosesTheSocketItHeld) {
     EXPECT_EQ(s.Handle(), taken);
 }
 
-TEST(Socket, ReceiveOfAnEmptyDatagramReturnsZero) {
+// A bound datagram socket and a client connected to it, on 127.0.0.1.
+class DatagramPair : public testing::Test {
+  protected:
+    void SetUp() override {
+        server.Open(true, false);
+        const sockaddr_in any = Loopback4();
+        server.Bind(Raw(any), sizeof any);
+        const sockaddr_in bound = Loopback4(LocalPort(server.Handle()));
+        client.Open(true, false);
+        client.Connect(Raw(bound), sizeof bound);
+    }
+
     CWSocket server;
-    server.Open(true, false);
-    const sockaddr_in any = Loopback4();
-    server.Bind(Raw(any), sizeof any);
-    const sockaddr_in bound = Loopback4(LocalPort(server.Handle()));
     CWSocket client;
-    client.Open(true, false);
-    client.Connect(Raw(bound), sizeof bound);
+};
+
+TEST_F(DatagramPair, ReceiveOfAnEmptyDatagramReturnsZero) {
     EXPECT_EQ(client.Send("", 0, 0), 0);
     ASSERT_TRUE(server.WaitReadable(2000));
     char buffer[8];
     EXPECT_EQ(server.Receive(buffer, sizeof buffer, 0), 0);
 }
 
-TEST(Socket, ADatagramLongerThanTheBufferIsMessageTooLong) {
-    CWSocket server;
-    server.Open(true, false);
-    const sockaddr_in any = Loopback4();
-    server.Bind(Raw(any), sizeof any);
-    const sockaddr_in bound = Loopback4(LocalPort(server.Handle()));
-    CWSocket client;
-    client.Open(true, false);
-    client.Connect(Raw(bound), sizeof bound);
+TEST_F(DatagramPair, ADatagramLongerThanTheBufferIsMessageTooLong) {
     client.Send("0123456789", 10, 0);
     ASSERT_TRUE(server.WaitReadable(2000));
     char buffer[4];
