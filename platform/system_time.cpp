@@ -77,15 +77,27 @@ SYSTEMTIME CalendarFromUnits(std::uint64_t units) {
     return t;
 }
 
+static_assert(static_cast<std::uint64_t>((DaysFromCivil(30828, 1, 1) + kDaysFrom1601To1970) *
+                                         kSecondsPerDay * kUnitsPerSecond) == kFileTimeCalendarEnd);
+
+// The clock as units from 1601. Linux never reads its real-time clock as a
+// time before 1970.
+std::uint64_t UnitsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t unitsSince1970 = now.tv_sec * kUnitsPerSecond + now.tv_nsec / 100;
+    const std::int64_t unitsFrom1601 = kDaysFrom1601To1970 * kSecondsPerDay * kUnitsPerSecond;
+    return static_cast<std::uint64_t>(unitsSince1970 + unitsFrom1601);
+}
+
 }  // namespace
 
 void GetSystemTime(SYSTEMTIME* systemTime) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t unitsSince1970 =
-        now.tv_sec * kUnitsPerSecond + now.tv_nsec / 1'000'000 * kUnitsPerMillisecond;
-    const std::int64_t unitsFrom1601 = kDaysFrom1601To1970 * kSecondsPerDay * kUnitsPerSecond;
-    *systemTime = CalendarFromUnits(static_cast<std::uint64_t>(unitsSince1970 + unitsFrom1601));
+    *systemTime = CalendarFromUnits(UnitsNow());  // which drops what is below a millisecond
+}
+
+void GetSystemTimeAsFileTime(FILETIME* fileTime) {
+    *fileTime = MakeFileTime(UnitsNow());
 }
 
 bool SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime) {
