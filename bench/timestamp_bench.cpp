@@ -7,7 +7,7 @@
 namespace {
 
 // 2024-01-05 09:03:07.250 UTC, in the 1900 era.
-constexpr CNtpTimestamp kStamp = CNtpTimestamp::FromParts(0xE9423E1B, 0x40000000);
+constexpr CNtpTimestamp kStamp = CNtpTimestamp::FromParts(0xE942444B, 0x40000000);
 
 void BM_Now(benchmark::State& state) {
     for (auto _ : state) {
@@ -16,32 +16,17 @@ void BM_Now(benchmark::State& state) {
 }
 BENCHMARK(BM_Now);
 
-void BM_ToFileTime(benchmark::State& state) {
-    CNtpTimestamp stamp = kStamp;
-    for (auto _ : state) {
-        // The compiler must not see that the input never changes.
-        benchmark::DoNotOptimize(stamp);
-        benchmark::DoNotOptimize(stamp.ToFileTime());
-    }
-}
-BENCHMARK(BM_ToFileTime);
-
-void BM_ToSystemTime(benchmark::State& state) {
+// One conversion of a timestamp that the compiler must not see as constant.
+template <auto Conversion>
+void BM_Conversion(benchmark::State& state) {
     CNtpTimestamp stamp = kStamp;
     for (auto _ : state) {
         benchmark::DoNotOptimize(stamp);
-        benchmark::DoNotOptimize(stamp.ToSystemTime());
+        benchmark::DoNotOptimize((stamp.*Conversion)());
     }
 }
-BENCHMARK(BM_ToSystemTime);
-
-void BM_ToSeconds(benchmark::State& state) {
-    CNtpTimestamp stamp = kStamp;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(stamp);
-        benchmark::DoNotOptimize(stamp.ToSeconds());
-    }
-}
-BENCHMARK(BM_ToSeconds);
+BENCHMARK(BM_Conversion<&CNtpTimestamp::ToFileTime>)->Name("BM_ToFileTime");
+BENCHMARK(BM_Conversion<&CNtpTimestamp::ToSystemTime>)->Name("BM_ToSystemTime");
+BENCHMARK(BM_Conversion<&CNtpTimestamp::ToSeconds>)->Name("BM_ToSeconds");
 
 }  // namespace
