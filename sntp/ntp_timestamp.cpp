@@ -28,8 +28,8 @@ CNtpTimestamp FromCount(std::uint64_t count) {
 }  // namespace
 
 CNtpTimestamp CNtpTimestamp::Now() {
-    // Read as a count, not as a calendar record: turning the record back into
-    // a count would give this same count again, and cost more than the read.
+    // Read as a count, not as a calendar record: the record, turned back into
+    // a count, gives the same timestamp at twice the cost of the whole read.
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     const std::uint64_t count = FileTimeCount(now);
