@@ -29,7 +29,7 @@ CNtpTimestamp FromCount(std::uint64_t count) {
 
 CNtpTimestamp CNtpTimestamp::Now() {
     // Read as a count, not as a calendar record: the record, turned back into
-    // a count, gives the same timestamp at twice the cost of the whole read.
+    // a count, gives the same timestamp and took longer than the clock read.
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     const std::uint64_t count = FileTimeCount(now);
