@@ -39,6 +39,9 @@ int CWinApp::Run(int argc, char** argv) {
         std::fputs("no application object\n", stderr);
         return 70;
     }
+    // The run prints everything at its end; one write for it all, where a
+    // terminal would otherwise get one per line.
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     if (argc > 1) {
         theApplication->parameters = std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1));
     }

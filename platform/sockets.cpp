@@ -284,19 +284,21 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
     pollfd entry = PollEntry(socketHandle, readiness);
     auto left = std::chrono::nanoseconds(std::chrono::milliseconds(timeoutMs));
     for (;;) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        // Linux may end a poll late by a thousandth of its length: 5 ms of a
+        // 5 s wait. So each wait stops that much short of the deadline, and
+        // the last few microseconds end within the ordinary timer slack.
+        const auto step = left - left / 1000;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(step);
         const timespec wait{static_cast<time_t>(seconds.count()),
-                            static_cast<long>((left - seconds).count())};
+                            static_cast<long>((step - seconds).count())};
         const int ready = ppoll(&entry, 1, &wait, nullptr);
         if (ready > 0) {
             return ReadyOrInvalid(entry);
         }
-        if (ready == 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
+        if (ready < 0 && errno != EINTR) {
             return FailWithErrno();
         }
+        // Timed out or interrupted: wait again for whatever is left.
         left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
             return 0;

@@ -79,14 +79,24 @@ SYSTEMTIME CalendarFromUnits(std::uint64_t units) {
     return t;
 }
 
+static_assert(static_cast<std::uint64_t>((DaysFromCivil(30828, 1, 1) + kDaysFrom1601To1970) *
+                                         kSecondsPerDay * kUnitsPerSecond) == kFileTimeCalendarEnd);
+
+// The clock in use as units from 1601.
+std::uint64_t UnitsNow() {
+    const platform::ClockTime now = platform::CurrentSystemClock().Read();
+    const std::int64_t unitsSince1970 = now.seconds * kUnitsPerSecond + now.nanoseconds / 100;
+    return static_cast<std::uint64_t>(unitsSince1970 + kUnitsFrom1601To1970);
+}
+
 }  // namespace
 
 void GetSystemTime(SYSTEMTIME* systemTime) {
-    const platform::ClockTime now = platform::CurrentSystemClock().Read();
-    const std::int64_t unitsSince1970 =
-        now.seconds * kUnitsPerSecond + now.nanoseconds / 1'000'000 * kUnitsPerMillisecond;
-    *systemTime =
-        CalendarFromUnits(static_cast<std::uint64_t>(unitsSince1970 + kUnitsFrom1601To1970));
+    *systemTime = CalendarFromUnits(UnitsNow());  // which drops what is below a millisecond
+}
+
+void GetSystemTimeAsFileTime(FILETIME* fileTime) {
+    *fileTime = MakeFileTime(UnitsNow());
 }
 
 bool SetSystemTime(const SYSTEMTIME* systemTime) {

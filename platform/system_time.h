@@ -28,8 +28,15 @@ constexpr FILETIME MakeFileTime(std::uint64_t count) {
     return FILETIME{static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(count >> 32)};
 }
 
+// The first count after the last calendar time that SystemTimeToFileTime
+// accepts (30827-12-31 23:59:59.999): 30828-01-01 00:00:00 UTC.
+inline constexpr std::uint64_t kFileTimeCalendarEnd = 9'223'149'888'000'000'000;
+
 // The current time in UTC; sub-millisecond parts are dropped.
 void GetSystemTime(SYSTEMTIME* systemTime);
+
+// The current time in UTC as a count, to the clock's full resolution.
+void GetSystemTimeAsFileTime(FILETIME* fileTime);
 
 // Sets the system clock (CLOCK_REALTIME) to `systemTime`, a UTC record, in
 // whole milliseconds. Needs the clock privilege enabled (process_token.h):

@@ -12,12 +12,28 @@ constexpr std::uint64_t kUnitsPerMillisecond = 10'000;
 // The fraction scale is 2^32 - 1, not 2^32, both ways; 0xFFFFFFFF reads as 1000 ms.
 constexpr double kFractionScale = 4294967295.0;
 
+// A count as a timestamp of the era it falls in; what lies below a
+// millisecond is dropped.
+CNtpTimestamp FromCount(std::uint64_t count) {
+    const std::uint64_t base = count >= kBase2036 ? kBase2036 : kBase1900;
+    const auto seconds = static_cast<std::uint32_t>((count - base) / kUnitsPerSecond);
+    // fraction = ms / 1000 * (2^32 - 1), rounded half up. Whole numbers give
+    // for every ms from 0 to 999 what double arithmetic gives, without its
+    // division.
+    const std::uint64_t milliseconds = count / kUnitsPerMillisecond % 1000;
+    const auto fraction = static_cast<std::uint32_t>((milliseconds * 0xFFFF'FFFFULL + 500) / 1000);
+    return CNtpTimestamp::FromParts(seconds, fraction);
+}
+
 }  // namespace
 
 CNtpTimestamp CNtpTimestamp::Now() {
-    SYSTEMTIME now{};
-    GetSystemTime(&now);
-    return FromSystemTime(now);
+    // Read as a count, not as a calendar record: the record, turned back into
+    // a count, gives the same timestamp and took longer than the clock read.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t count = FileTimeCount(now);
+    return count < kFileTimeCalendarEnd ? FromCount(count) : CNtpTimestamp();
 }
 
 CNtpTimestamp CNtpTimestamp::FromSystemTime(const SYSTEMTIME& time) {
@@ -25,13 +41,7 @@ CNtpTimestamp CNtpTimestamp::FromSystemTime(const SYSTEMTIME& time) {
     if (!SystemTimeToFileTime(&time, &fileTime)) {
         return CNtpTimestamp();
     }
-    const std::uint64_t count = FileTimeCount(fileTime);
-    const std::uint64_t base = count >= kBase2036 ? kBase2036 : kBase1900;
-    const auto seconds = static_cast<std::uint32_t>((count - base) / kUnitsPerSecond);
-    // Rounded half up from the calendar's whole milliseconds.
-    const auto fraction =
-        static_cast<std::uint32_t>(time.wMilliseconds / 1000.0 * kFractionScale + 0.5);
-    return FromParts(seconds, fraction);
+    return FromCount(FileTimeCount(fileTime));
 }
 
 FILETIME CNtpTimestamp::ToFileTime() const {

@@ -198,4 +198,27 @@ TEST(GetSystemTime, IsAValidCalendarTimeNow) {
     EXPECT_GE(now.wYear, 2024);
 }
 
+TEST(GetSystemTimeAsFileTime, LiesBetweenTwoCalendarReadingsAroundIt) {
+    SYSTEMTIME before{};
+    SYSTEMTIME after{};
+    FILETIME now{};
+    GetSystemTime(&before);
+    GetSystemTimeAsFileTime(&now);
+    GetSystemTime(&after);
+    FILETIME first{};
+    FILETIME last{};
+    ASSERT_TRUE(SystemTimeToFileTime(&before, &first));
+    ASSERT_TRUE(SystemTimeToFileTime(&after, &last));
+    // The calendar readings are cut to whole milliseconds; the count is not.
+    EXPECT_LE(FileTimeCount(first), FileTimeCount(now));
+    EXPECT_LT(FileTimeCount(now), FileTimeCount(last) + 10'000);
+}
+
+TEST(SystemTimeToFileTime, EndsOneMillisecondBeforeTheCalendarEnd) {
+    const SYSTEMTIME last = Utc(30827, 12, 31, 23, 59, 59, 999);
+    FILETIME fileTime{};
+    ASSERT_TRUE(SystemTimeToFileTime(&last, &fileTime));
+    EXPECT_EQ(FileTimeCount(fileTime) + 10'000, kFileTimeCalendarEnd);
+}
+
 }  // namespace

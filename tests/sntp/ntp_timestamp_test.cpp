@@ -98,6 +98,26 @@ TEST(NtpTimestamp, NowIsTheCurrentTimeReadBack) {
     EXPECT_LT(lag, 1.0);
 }
 
+TEST(NtpTimestamp, NowLiesBetweenTwoCalendarReadingsAroundIt) {
+    SYSTEMTIME before{};
+    SYSTEMTIME after{};
+    GetSystemTime(&before);
+    const CNtpTimestamp now = CNtpTimestamp::Now();
+    GetSystemTime(&after);
+    EXPECT_LE(CNtpTimestamp::FromSystemTime(before).Value(), now.Value());
+    EXPECT_LE(now.Value(), CNtpTimestamp::FromSystemTime(after).Value());
+}
+
+TEST(NtpTimestamp, EveryMillisecondRoundsToTheFractionOfDoubleArithmetic) {
+    const CNtpTimestamp whole = CNtpTimestamp::FromSystemTime(Utc(2024, 1, 1, 0, 0, 0, 0));
+    for (int ms = 0; ms < 1000; ++ms) {
+        const CNtpTimestamp t = CNtpTimestamp::FromSystemTime(Utc(2024, 1, 1, 0, 0, 0, ms));
+        ASSERT_EQ(t.Seconds(), whole.Seconds()) << ms << " ms";
+        ASSERT_EQ(t.Fraction(), static_cast<std::uint32_t>(ms / 1000.0 * 4294967295.0 + 0.5))
+            << ms << " ms";
+    }
+}
+
 TEST(NtpTimestamp, AnInvalidCalendarTimeGivesZero) {
     EXPECT_EQ(CNtpTimestamp::FromSystemTime(Utc(2024, 2, 30, 0, 0, 0, 0)), CNtpTimestamp());
 }
