@@ -5,11 +5,11 @@
 #include "tests/support/case_name.h"
 
 #include <ctime>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -34,22 +34,12 @@ class Cli : public testing::Test {
     }
 
     // timeprobe with `args`, against a responder started with `options`
-    // ("none": no responder), names resolving from `hostsLines`.
+    // (empty: no responder), names resolving from `hostsLines`.
     test::ProcessResult Run(const std::vector<std::string>& options,
                             const std::vector<std::string>& args,
                             const std::string& hostsLines = "127.0.0.1 localhost\n") {
-        const std::string hosts = folder.Path() + "/hosts";
-        std::ofstream(hosts) << hostsLines;
-        std::vector<std::string> argv = {"unshare", "-rmn", IN_PRIVATE_NETWORK_SCRIPT, "--hosts",
-                                         hosts};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back("--");
-        const std::vector<std::string> program = Args(args);
-        argv.insert(argv.end(), program.begin(), program.end());
-        return test::RunProcess(argv);
+        return test::RunInPrivateNetwork(options, Args(args), hostsLines);
     }
-
-    test::TemporaryFolder folder;
 };
 
 struct UsageCase {
@@ -99,7 +89,9 @@ TEST_F(Cli, ReportsEveryValueInItsFormat) {
         "Server Transmit Date was    05/01/2024, 09:03:07\\.750\n"
         "Client Destination Date was (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
         // The server held the request for 500 ms: that is not part of the delay.
-        "Round trip delay was 0\\.0\\d{5} seconds\n"
+        // Our two dates are whole milliseconds of our own clock, so the 500 ms
+        // can read a millisecond or two short, and the delay just below zero.
+        "Round trip delay was -?0\\.0\\d{5} seconds\n"
         "Local clock offset was -\\d+\\.\\d{6} seconds\n"
         "Response Stratum: 4\n"
         "Response Leap Indicator: 1\n");
@@ -159,9 +151,7 @@ class CliFailure : public Cli, public testing::WithParamInterface<FailureCase> {
 
 TEST_P(CliFailure, PrintsOneLineAndExits1) {
     std::vector<std::string> options = GetParam().options;
-    if (options.empty()) {
-        options = {"none"};
-    } else {
+    if (!options.empty()) {
         options.insert(options.begin(), NTP_RESPONDER_BINARY);
     }
     const test::ProcessResult r = Run(options, GetParam().args);
