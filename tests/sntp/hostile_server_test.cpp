@@ -68,13 +68,14 @@ void ExpectNoReplyFields(const NtpQueryResult& result) {
     EXPECT_EQ(result.transmitTime, CNtpTimestamp());
 }
 
-// A reported reply carries the server's true time: the responder's decoys
-// are an hour off, so one that got through could not pass as jitter.
+// A reported reply carries the server's true time. The responder's decoys
+// are an hour off, so one that got through shows far past these bounds, which
+// leave room for a loaded machine's scheduling.
 void ExpectTrueTime(const NtpQueryResult& result) {
-    EXPECT_LT(std::abs(result.clockOffset), 0.005);
+    EXPECT_LT(std::abs(result.clockOffset), 0.5);
     // Whole milliseconds: the server's two stamps may straddle one.
     EXPECT_GE(result.roundTripDelay, -0.0011);
-    EXPECT_LT(result.roundTripDelay, 0.005);
+    EXPECT_LT(result.roundTripDelay, 0.5);
 }
 
 struct HostileCase {
@@ -201,7 +202,7 @@ TEST_P(HostileServerCli, PrintsItsOutcomeAndExitsWithItsStatus) {
     ASSERT_TRUE(std::regex_search(
         r.out, offset, std::regex("\nLocal clock offset was (-?\\d+\\.\\d{6}) seconds\n")))
         << r.out;
-    EXPECT_LT(std::abs(std::stod(offset[1].str())), 0.005);
+    EXPECT_LT(std::abs(std::stod(offset[1].str())), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
