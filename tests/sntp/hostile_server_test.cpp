@@ -23,8 +23,8 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr std::uint32_t kTimeoutMs = 1000;
-// Slack for starting a socket and a responder on a busy machine; a query that
-// waits longer than this past its time-out is a fault.
+// Slack for a busy machine's scheduling; a query that waits longer than this
+// past its time-out, or this long for a reply that has come, is at fault.
 constexpr milliseconds kMargin{400};
 
 struct Outcome {
