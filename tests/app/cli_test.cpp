@@ -5,11 +5,11 @@
 #include "tests/support/case_name.h"
 
 #include <ctime>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -34,22 +34,12 @@ class Cli : public testing::Test {
     }
 
     // timeprobe with `args`, against a responder started with `options`
-    // ("none": no responder), names resolving from `hostsLines`.
+    // (empty: no responder), names resolving from `hostsLines`.
     test::ProcessResult Run(const std::vector<std::string>& options,
                             const std::vector<std::string>& args,
                             const std::string& hostsLines = "127.0.0.1 localhost\n") {
-        const std::string hosts = folder.Path() + "/hosts";
-        std::ofstream(hosts) << hostsLines;
-        std::vector<std::string> argv = {"unshare", "-rmn", IN_PRIVATE_NETWORK_SCRIPT, "--hosts",
-                                         hosts};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back("--");
-        const std::vector<std::string> program = Args(args);
-        argv.insert(argv.end(), program.begin(), program.end());
-        return test::RunProcess(argv);
+        return test::RunInPrivateNetwork(options, Args(args), hostsLines);
     }
-
-    test::TemporaryFolder folder;
 };
 
 struct UsageCase {
@@ -210,9 +200,7 @@ class CliFailure : public Cli, public testing::WithParamInterface<FailureCase> {
 
 TEST_P(CliFailure, PrintsOneLineAndExits1) {
     std::vector<std::string> options = GetParam().options;
-    if (options.empty()) {
-        options = {"none"};
-    } else {
+    if (!options.empty()) {
         options.insert(options.begin(), NTP_RESPONDER_BINARY);
     }
     const test::ProcessResult r = Run(options, GetParam().args);

@@ -43,9 +43,11 @@ TEST_P(QueryExchange, MeasuresTheServersOffsetWithItsSign) {
     NtpQueryResult result{};
     ASSERT_EQ(QueryError(responder, result, 2000, c.listen), 0);
     // Every timestamp passes through whole milliseconds, so the offset may be
-    // off by a few of them; the delay on loopback is a few at most.
+    // off by a few of them; the delay on loopback is a few at most. The
+    // server's two stamps can fall either side of a millisecond's edge, which
+    // takes one millisecond off the delay, so it can read just below zero.
     EXPECT_NEAR(result.clockOffset, c.offset, 0.005);
-    EXPECT_GE(result.roundTripDelay, 0.0);
+    EXPECT_GE(result.roundTripDelay, -0.0011);
     EXPECT_LT(result.roundTripDelay, 0.005);
     EXPECT_EQ(result.stratum, 3);
     EXPECT_EQ(result.leapIndicator, 0);

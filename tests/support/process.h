@@ -29,6 +29,7 @@ class BackgroundProcess {
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
+    pid_t Pid() const { return pid; }  // -1 once Running or Stop has seen it end
     bool Running();
     // Sends SIGTERM and waits; returns the exit status (-1 if killed by a signal).
     int Stop();

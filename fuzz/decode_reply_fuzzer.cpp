@@ -1,0 +1,81 @@
+// Any bytes at all as the reply to our request. Besides crashes, leaks and
+// undefined behaviour, it stops on a reply taken that is not our answer, and
+// on a refusal that wrote to the result.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "platform/error_numbers.h"
+#include "sntp/ntp_reply.h"
+
+namespace {
+
+void Check(bool holds) {
+    if (!holds) {
+        std::abort();  // libFuzzer keeps the input that did it
+    }
+}
+
+// Read here by hand rather than by the code under test.
+CNtpTimestamp TimestampAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        value = value << 8 | bytes[at + i];
+    }
+    return CNtpTimestamp(value);
+}
+
+// What no decoding can produce, so that any write to it shows.
+NtpQueryResult Untouched() {
+    NtpQueryResult result;
+    result.leapIndicator = -1;
+    result.stratum = -1;
+    result.originateTime = CNtpTimestamp(0x0123456789ABCDEF);
+    result.receiveTime = CNtpTimestamp(0x0123456789ABCDEF);
+    result.transmitTime = CNtpTimestamp(0x0123456789ABCDEF);
+    return result;
+}
+
+bool SameFields(const NtpQueryResult& a, const NtpQueryResult& b) {
+    return a.leapIndicator == b.leapIndicator && a.stratum == b.stratum &&
+           a.originateTime == b.originateTime && a.receiveTime == b.receiveTime &&
+           a.transmitTime == b.transmitTime && a.destinationTime == b.destinationTime;
+}
+
+void DecodeAs(std::span<const std::uint8_t> datagram, CNtpTimestamp sent) {
+    NtpQueryResult result = Untouched();
+    const int error = ntp::DecodeReply(datagram, sent, result);
+    if (error != 0) {
+        Check(error == (datagram.empty() ? ERROR_GRACEFUL_DISCONNECT : ERROR_INVALID_DATA));
+        Check(SameFields(result, Untouched()));
+        return;
+    }
+    // Taken: a whole header, from a server, echoing our transmit time, with
+    // a transmit time of its own; and the fields are the reply's.
+    Check(datagram.size() >= 48);
+    Check((datagram[0] & 0x07) == 4);
+    Check(TimestampAt(datagram, 24) == sent);
+    Check(TimestampAt(datagram, 40) != CNtpTimestamp());
+    Check(result.leapIndicator == datagram[0] >> 6);
+    Check(result.stratum == datagram[1]);
+    Check(result.originateTime == sent);
+    Check(result.receiveTime == TimestampAt(datagram, 32));
+    Check(result.transmitTime == TimestampAt(datagram, 40));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> datagram(data, size);
+    // Most replies are refused by their originate field alone; decoding each
+    // also as the answer to the request it echoes lets the fuzzer reach the
+    // checks behind that one.
+    if (size >= 32) {
+        const CNtpTimestamp echoed = TimestampAt(datagram, 24);
+        DecodeAs(datagram, echoed);
+        DecodeAs(datagram, CNtpTimestamp(echoed.Value() ^ 1));
+    }
+    DecodeAs(datagram, CNtpTimestamp::FromParts(0xE93C7F00, 0x1F7CED91));
+    return 0;
+}

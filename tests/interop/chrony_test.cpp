@@ -1,0 +1,159 @@
+// timeprobe against a real NTP server: chronyd as a local reference in a
+// private network namespace, asked over IPv4 and over IPv6.
+#include <gtest/gtest.h>
+
+#include "tests/support/case_name.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "tests/support/chrony_server.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The report read back into numbers.
+struct Report {
+    std::array<std::int64_t, 4> datesMs{};  // T1 to T4, milliseconds since 1970, UTC
+    double delay = 0;
+    double offset = 0;
+    int stratum = -1;
+    int leap = -1;
+};
+
+std::optional<Report> ParseReport(const std::string& out) {
+    const std::string date = "(\\d\\d)/(\\d\\d)/(\\d{4}), (\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{3})";
+    const std::regex report(
+        "Time was successfully retrieved from NTP server\n"
+        " {28}DD/MM/YYYY  HH:MM:SS\\.MS\n"
+        "Client Originate Date was   " +
+        date +
+        "\n"
+        "Server Receive Date was     " +
+        date +
+        "\n"
+        "Server Transmit Date was    " +
+        date +
+        "\n"
+        "Client Destination Date was " +
+        date +
+        "\n"
+        "Round trip delay was (-?\\d+\\.\\d{6}) seconds\n"
+        "Local clock offset was (-?\\d+\\.\\d{6}) seconds\n"
+        "Response Stratum: (\\d+)\n"
+        "Response Leap Indicator: (\\d)\n");
+    std::smatch m;
+    if (!std::regex_match(out, m, report)) {
+        return std::nullopt;
+    }
+    const auto number = [&m](std::size_t group) { return std::stoi(m[group].str()); };
+    Report r;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t g = 1 + 7 * i;
+        std::tm utc{};
+        utc.tm_mday = number(g);
+        utc.tm_mon = number(g + 1) - 1;
+        utc.tm_year = number(g + 2) - 1900;
+        utc.tm_hour = number(g + 3);
+        utc.tm_min = number(g + 4);
+        utc.tm_sec = number(g + 5);
+        r.datesMs[i] = static_cast<std::int64_t>(timegm(&utc)) * 1000 + number(g + 6);
+    }
+    r.delay = std::stod(m[29].str());
+    r.offset = std::stod(m[30].str());
+    r.stratum = number(31);
+    r.leap = number(32);
+    return r;
+}
+
+struct ChronyCase {
+    const char* name;
+    const char* address;
+    int stratum;
+};
+
+class Chrony : public testing::TestWithParam<ChronyCase> {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!test::PrivateNetworkAvailable(&why)) {
+            GTEST_SKIP() << why;
+        }
+        server = std::make_unique<test::ChronyServer>(GetParam().stratum);
+        if (!server->Start(&why)) {
+            GTEST_SKIP() << why;
+        }
+        // Until its sockets are bound chronyd refuses, and until its local
+        // reference takes over it answers "not synchronised" (leap indicator
+        // 3). Wait for a synchronised answer, but not for ever.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        test::ProcessResult probe;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!server->Running()) {
+                GTEST_SKIP() << "chronyd could not start in a private network namespace: "
+                             << server->Log();
+            }
+            probe = Ask();
+            if (probe.exitStatus == 0 && probe.out.ends_with("Response Leap Indicator: 0\n")) {
+                return;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        FAIL() << "chronyd gave no synchronised answer within 20 s; the last run printed:\n"
+               << probe.out << probe.err << "chronyd logged:\n"
+               << server->Log();
+    }
+
+    test::ProcessResult Ask() const {
+        return server->RunBeside({TIMEPROBE_BINARY, GetParam().address});
+    }
+
+    std::unique_ptr<test::ChronyServer> server;
+};
+
+TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
+    const std::time_t before = std::time(nullptr);
+    const test::ProcessResult r = Ask();
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::optional<Report> report = ParseReport(r.out);
+    ASSERT_TRUE(report) << r.out;
+
+    EXPECT_EQ(report->stratum, GetParam().stratum);
+    EXPECT_EQ(report->leap, 0);
+    // chronyd serves this machine's own clock, over loopback.
+    EXPECT_LT(std::abs(report->offset), 0.005);
+    // Every date is whole milliseconds. The client's two stamps never take
+    // the delay below its true value, but the server's two can straddle a
+    // millisecond's edge and take one millisecond off it.
+    EXPECT_GE(report->delay, -0.0011);
+    EXPECT_LT(report->delay, 0.005);
+
+    const auto& [originate, receive, transmit, destination] = report->datesMs;
+    // The originate date is our transmit time as chronyd echoed it: the time
+    // the request left, to the second.
+    EXPECT_GE(originate / 1000, before);
+    EXPECT_LE(originate / 1000, after);
+    EXPECT_LE(originate, destination);
+    EXPECT_LE(receive, transmit);
+
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, Chrony,
+                         testing::Values(ChronyCase{"IPv4", "127.0.0.1", 3},
+                                         ChronyCase{"IPv6", "::1", 11}),
+                         test::CaseName());
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "tests/support/chrony_server.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace test {
+namespace {
+
+std::string ChronydPath() {
+    // Debian puts it in sbin, which is not on every user's PATH.
+    const char* const installed = "/usr/sbin/chronyd";
+    return std::filesystem::exists(installed) ? installed : "chronyd";
+}
+
+}  // namespace
+
+ChronyServer::ChronyServer(int stratum_) : stratum(stratum_) {}
+
+ChronyServer::~ChronyServer() {
+    Stop();
+}
+
+bool ChronyServer::Start(std::string* why) {
+    const std::string chronyd = ChronydPath();
+    const ProcessResult version = RunProcess({chronyd, "-v"}, std::chrono::seconds(10));
+    if (version.exitStatus != 0) {
+        *why = "chronyd is not installed (scripts/install-deps installs Debian's chrony)";
+        return false;
+    }
+
+    const std::string config = folder.Path() + "/chrony.conf";
+    std::ofstream(config) << "local stratum " << stratum << "\n"
+                          << "allow 127.0.0.1\n"
+                             "allow ::1\n"
+                             "port 123\n"
+                             "bindaddress 127.0.0.1\n"
+                             "bindaddress ::1\n"
+                             // No command port and no command socket: nothing
+                             // but NTP reaches this server.
+                             "cmdport 0\n"
+                             "bindcmdaddress /\n"
+                          << "pidfile " << folder.Path() << "/chronyd.pid\n"
+                          << "driftfile " << folder.Path() << "/drift\n";
+
+    // -x: never touch the clock. -u root: in a user namespace that maps only
+    // root there is no other user to drop to. The parent-death signal ends
+    // chronyd with the test even if the test is killed. The shell execs, so
+    // the process started here is chronyd itself, and its pid is ours to stop.
+    const std::string script =
+        "ip link set lo up && exec \"$0\" -x -d -u root -f \"$1\" >\"$2\" 2>&1";
+    process = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"unshare", "-rn", "setpriv", "--pdeathsig", "TERM", "sh", "-c",
+                                 script, chronyd, config, folder.Path() + "/log"});
+
+    return true;
+}
+
+bool ChronyServer::Running() {
+    return process && process->Running();
+}
+
+ProcessResult ChronyServer::RunBeside(const std::vector<std::string>& command) const {
+    std::vector<std::string> argv = {"nsenter", "--target", std::to_string(process->Pid()),
+                                     "--user", "--net"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return RunProcess(argv);
+}
+
+int ChronyServer::Stop() {
+    return process ? process->Stop() : -1;
+}
+
+std::string ChronyServer::Log() const {
+    std::ifstream in(folder.Path() + "/log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace test
