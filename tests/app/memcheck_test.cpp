@@ -64,17 +64,18 @@ constexpr int kMemcheckError = 99;
 
 TEST_P(Memcheck, LeavesNoLeakNoBadAccessAndNoOpenDescriptor) {
     const MemcheckCase& c = GetParam();
-    // Every leak kind counts, still-reachable blocks too: the program frees
-    // all it takes, and glibc gives back what it keeps once valgrind asks.
+    // Every leak kind counts as an error, still-reachable blocks too: the
+    // program frees all it takes, and glibc gives back what it keeps once
+    // valgrind asks. The one block the linked-in C++ runtime keeps for good is
+    // named in the suppressions file.
     const test::ProcessResult r = test::RunInPrivateNetwork(
         c.responder,
         {"valgrind", "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
-         "--error-exitcode=" + std::to_string(kMemcheckError), "--track-fds=yes", TIMEPROBE_BINARY,
-         c.host});
+         "--error-exitcode=" + std::to_string(kMemcheckError), "--track-fds=yes",
+         "--suppressions=" MEMCHECK_SUPPRESSIONS, TIMEPROBE_BINARY, c.host});
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_TRUE(r.out.starts_with(c.firstLine)) << r.out;
     EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("All heap blocks were freed"), std::string::npos) << r.err;
     EXPECT_EQ(OwnOpenDescriptors(r.err), std::vector<std::string>()) << r.err;
 }
 

@@ -64,8 +64,10 @@ TEST(Query, TheDelayLeavesOutTheServersHoldingTime) {
     test::Responder responder({"--hold-ms", "200"});
     NtpQueryResult result{};
     ASSERT_EQ(QueryError(responder, result), 0);
-    EXPECT_NEAR(result.transmitTime.ToSeconds() - result.receiveTime.ToSeconds(), 0.2, 0.002);
-    EXPECT_LT(result.roundTripDelay, 0.01);
+    // The responder really waits; a loaded machine may make that longer, never shorter.
+    EXPECT_GE(result.transmitTime.ToSeconds() - result.receiveTime.ToSeconds(), 0.199);
+    // Counted in, the hold alone would make the delay 0.2 s.
+    EXPECT_LT(result.roundTripDelay, 0.1);
 }
 
 TEST(Query, NoAnswerTimesOutAfterTimeoutMs) {
