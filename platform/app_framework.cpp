@@ -39,15 +39,15 @@ int CWinApp::Run(int argc, char** argv) {
         std::fputs("no application object\n", stderr);
         return 70;
     }
-    // The run prints everything at its end; one write for it all, where a
-    // terminal would otherwise get one per line.
-    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     if (argc > 1) {
         theApplication->parameters = std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1));
     }
     theApplication->InitInstance();
-    std::fflush(stdout);
-    return theApplication->ExitStatus();
+    // Output that could not be written (a full disk, a closed pipe) is no
+    // report: a script must not take such a run for a success.
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int status = theApplication->ExitStatus();
+    return written || status != 0 ? status : 1;
 }
 
 bool AfxSocketInit() {

@@ -4,8 +4,6 @@
 // Windows and Winsock values, because every error the program reports belongs
 // to that one numbering (see error_table.h).
 inline constexpr int ERROR_SUCCESS = 0;
-inline constexpr int ERROR_ACCESS_DENIED = 5;
-inline constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr int ERROR_INVALID_DATA = 13;
 inline constexpr int ERROR_INVALID_PARAMETER = 87;
 inline constexpr int ERROR_GRACEFUL_DISCONNECT = 1226;

@@ -92,7 +92,10 @@ int MapSocketErrno(int errnoValue) {
 
 int MapResolverResult(int result, int errnoValue) {
     if (result == EAI_SYSTEM) {
-        return MapSocketErrno(errnoValue);
+        // A system failure that left no errno still failed: never 0, which
+        // callers would take for success.
+        return errnoValue != 0 ? MapSocketErrno(errnoValue)
+                               : Map(EAI_FAIL, &ErrorEntry::resolverResults);
     }
     return Map(result, &ErrorEntry::resolverResults);
 }

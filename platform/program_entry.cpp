@@ -4,12 +4,15 @@
 #include "platform/process_token.h"
 
 int main(int argc, char** argv) {
+    // The run prints everything at its end; one write for it all, where a
+    // terminal would otherwise get one per line. Set before anything is printed.
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     // Run as root, or from a file whose capability is effective, the program
     // would hold the right to set the clock enabled all along; it is enabled
     // only around the change instead.
     if (!platform::DisableClockPrivilege()) {
-        std::fputs("cannot disable the right to set the clock\n", stderr);
-        return 71;
+        std::puts("Failed to disable the right to set the clock");
+        return 1;
     }
     return CWinApp::Run(argc, argv);
 }

@@ -9,6 +9,12 @@
 # The responder listens on 127.0.0.1 and ::1 port 123 with the given options;
 # "none" starts no responder. The script exits with the command's status.
 set -eu
+# The mounts below would change this machine's own /etc outside the
+# namespace made for the script, so it refuses to run anywhere else.
+if grep -qE '^ *0 +0 +4294967295 *$' /proc/self/uid_map; then
+    echo "in_private_network.sh: run it under 'unshare -rmn', not directly" >&2
+    exit 64
+fi
 hosts=""
 if [ "${1:-}" = "--hosts" ]; then
     hosts=$2

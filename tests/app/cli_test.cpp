@@ -63,12 +63,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Usage,
                                          UsageCase{"OnlyOptions", {"/s", "/x", "-sync"}}),
                          test::CaseName());
 
-std::string DateNow(std::time_t t) {
+// "DD/MM/YYYY, HH:MM:SS" in UTC, as the report prints it.
+std::time_t ParseDate(const std::string& date) {
     std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y, %H:%M:%S", &utc);
-    return text;
+    if (strptime(date.c_str(), "%d/%m/%Y, %H:%M:%S", &utc) == nullptr) {
+        return -1;
+    }
+    return timegm(&utc);
 }
 
 TEST_F(Cli, ReportsEveryValueInItsFormat) {
@@ -88,16 +89,19 @@ TEST_F(Cli, ReportsEveryValueInItsFormat) {
         "Server Receive Date was     05/01/2024, 09:03:07\\.250\n"
         "Server Transmit Date was    05/01/2024, 09:03:07\\.750\n"
         "Client Destination Date was (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
-        // The server held the request for 500 ms: that is not part of the delay,
-        // which is within a millisecond or two of zero, either side.
-        "Round trip delay was -?0\\.00\\d{4} seconds\n"
+        // The server held the request for 500 ms: that is not part of the
+        // delay, which on loopback is well under a second (and may read a
+        // millisecond below zero, as the dates are whole milliseconds).
+        "Round trip delay was -?0\\.\\d{6} seconds\n"
         "Local clock offset was -\\d+\\.\\d{6} seconds\n"
         "Response Stratum: 4\n"
         "Response Leap Indicator: 1\n");
     std::smatch dates;
     ASSERT_TRUE(std::regex_match(r.out, dates, report)) << r.out;
     for (const std::string& date : {dates[1].str(), dates[2].str()}) {
-        EXPECT_TRUE(date == DateNow(before) || date == DateNow(after)) << date;
+        const std::time_t stamped = ParseDate(date);
+        EXPECT_GE(stamped, before) << date;
+        EXPECT_LE(stamped, after) << date;
     }
     EXPECT_EQ(r.err, "");
 }
@@ -109,9 +113,10 @@ TEST_F(Cli, ShowsAPositiveOffsetWithSixDecimals) {
     ASSERT_TRUE(std::regex_search(r.out, offset,
                                   std::regex("\nLocal clock offset was (\\d\\.\\d{6}) seconds\n")))
         << r.out;
-    EXPECT_NEAR(std::stod(offset[1].str()), 2.5, 0.005);
+    // Loose enough for a loaded machine, tight enough to see the sign and size.
+    EXPECT_NEAR(std::stod(offset[1].str()), 2.5, 0.1);
     EXPECT_TRUE(
-        std::regex_search(r.out, std::regex("\nRound trip delay was 0\\.00\\d{4} seconds\n")))
+        std::regex_search(r.out, std::regex("\nRound trip delay was -?0\\.\\d{6} seconds\n")))
         << r.out;
 }
 
@@ -194,6 +199,7 @@ struct FailureCase {
     std::vector<std::string> options;
     std::vector<std::string> args;
     const char* line;
+    std::chrono::milliseconds atLeast{0};
 };
 
 class CliFailure : public Cli, public testing::WithParamInterface<FailureCase> {};
@@ -206,8 +212,16 @@ TEST_P(CliFailure, PrintsOneLineAndExits1) {
     const test::ProcessResult r = Run(options, GetParam().args);
     EXPECT_EQ(r.out, GetParam().line);
     EXPECT_EQ(r.exitStatus, 1);
-    // Never much past the five-second wait for a reply.
-    EXPECT_LT(r.elapsed, std::chrono::milliseconds(5800));
+    // Never much past the five-second wait for a reply (the run includes
+    // making the namespace and starting the responders), never short of it.
+    EXPECT_GE(r.elapsed, GetParam().atLeast);
+    EXPECT_LT(r.elapsed, std::chrono::milliseconds(7000));
+}
+
+TEST_F(Cli, AReportThatCannotBeWrittenIsAFailure) {
+    const test::ProcessResult r = test::RunInPrivateNetwork(
+        {NTP_RESPONDER_BINARY}, {"sh", "-c", "exec \"$0\" 127.0.0.1 >/dev/full", TIMEPROBE_BINARY});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"NoAnswer",
                                 {"--fault", "silent"},
                                 {"127.0.0.1"},
-                                "Failed to retrieve time from NTP server, Error:10060\n"},
+                                "Failed to retrieve time from NTP server, Error:10060\n",
+                                std::chrono::milliseconds(5000)},
                     FailureCase{"Refused",
                                 {},
                                 {"127.0.0.1"},

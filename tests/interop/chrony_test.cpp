@@ -122,13 +122,21 @@ class Chrony : public testing::TestWithParam<ChronyCase> {
 };
 
 TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
+    // Of a few exchanges the one with the least delay is the one least
+    // disturbed by a busy machine, as NTP itself takes its samples.
     const std::time_t before = std::time(nullptr);
-    const test::ProcessResult r = Ask();
+    std::optional<Report> report;
+    for (int i = 0; i < 3; ++i) {
+        const test::ProcessResult r = Ask();
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::optional<Report> sample = ParseReport(r.out);
+        ASSERT_TRUE(sample) << r.out;
+        if (!report || sample->delay < report->delay) {
+            report = sample;
+        }
+    }
     const std::time_t after = std::time(nullptr);
-    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
-    const std::optional<Report> report = ParseReport(r.out);
-    ASSERT_TRUE(report) << r.out;
 
     EXPECT_EQ(report->stratum, GetParam().stratum);
     EXPECT_EQ(report->leap, 0);

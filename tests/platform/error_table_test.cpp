@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrorTable, ASystemResolverFailureReportsItsErrno) {
     EXPECT_EQ(MapResolverResult(EAI_SYSTEM, EMFILE), 10024);
+    EXPECT_EQ(MapResolverResult(EAI_SYSTEM, 0), 11003);
 }
 
 TEST(ErrorTable, NumbersWithoutARowHaveNoText) {

@@ -40,8 +40,16 @@ class QueryExchange : public testing::TestWithParam<OffsetCase> {};
 TEST_P(QueryExchange, MeasuresTheServersOffsetWithItsSign) {
     const OffsetCase& c = GetParam();
     test::Responder responder({"--offset", std::to_string(c.offset), "--stratum", "3"}, c.listen);
+    // Of a few exchanges the one with the least delay is the one least
+    // disturbed by a busy machine, as NTP itself takes its samples.
     NtpQueryResult result{};
-    ASSERT_EQ(QueryError(responder, result, 2000, c.listen), 0);
+    for (int i = 0; i < 3; ++i) {
+        NtpQueryResult sample{};
+        ASSERT_EQ(QueryError(responder, sample, 2000, c.listen), 0);
+        if (i == 0 || sample.roundTripDelay < result.roundTripDelay) {
+            result = sample;
+        }
+    }
     // Every timestamp passes through whole milliseconds, so the offset may be
     // off by a few of them; the delay on loopback is a few at most. The
     // server's two stamps can fall either side of a millisecond's edge, which

@@ -33,8 +33,15 @@ ProcessResult RunInTestHosts(const std::string& filter, const std::string& hosts
 }
 
 bool InsideTestHosts() {
-    const char* inside = getenv(kInsideVariable);
-    return inside != nullptr && inside[0] == '1';
+    // The variable alone could leak into an ordinary run, which would then
+    // resolve the test names through this machine's own resolver: the run
+    // must also be in a user namespace of its own.
+    std::ifstream map("/proc/self/uid_map");
+    std::string inside, outside, count;
+    map >> inside >> outside >> count;
+    const bool ownNamespace = !(inside == "0" && outside == "0" && count == "4294967295");
+    const char* variable = getenv(kInsideVariable);
+    return ownNamespace && variable != nullptr && variable[0] == '1';
 }
 
 }  // namespace test
