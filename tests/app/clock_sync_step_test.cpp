@@ -4,13 +4,10 @@
 
 #include "tests/support/case_name.h"
 
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <regex>
@@ -20,6 +17,7 @@
 #include "app/sntp_app.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/process.h"
+#include "tests/support/test_hosts.h"
 
 namespace {
 
@@ -153,13 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole program with a clock of the test's own: these run once more
 // inside a private network namespace with our responder on port 123,
 // started by ProgramWithItsOwnClock.RunsInAPrivateNetwork below.
-constexpr const char* kInsideVariable = "TIMEPROBE_INSIDE_PROGRAM_RUN";
-
-bool InsideProgramRun() {
-    const char* inside = std::getenv(kInsideVariable);
-    return inside != nullptr && inside[0] == '1';
-}
-
 struct ProgramCase {
     const char* name;
     std::vector<std::string> args;
@@ -171,7 +162,7 @@ struct ProgramCase {
 class InProgramRun : public testing::TestWithParam<ProgramCase> {
   protected:
     void SetUp() override {
-        if (!InsideProgramRun()) {
+        if (!test::InsideTestHosts()) {
             GTEST_SKIP() << "runs in its own namespace, from ProgramWithItsOwnClock";
         }
     }
@@ -217,12 +208,8 @@ TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
     if (!test::PrivateNetworkAvailable(&why)) {
         GTEST_SKIP() << why;
     }
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    const test::ProcessResult run = test::RunProcess(
-        {"unshare", "-rmn", IN_PRIVATE_NETWORK_SCRIPT, NTP_RESPONDER_BINARY, "--", "env",
-         std::string(kInsideVariable) + "=1", self, "--gtest_filter=Table/InProgramRun.*"});
+    const test::ProcessResult run = test::RunInTestHosts(
+        "Table/InProgramRun.*", "127.0.0.1 localhost\n", {NTP_RESPONDER_BINARY});
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
 }

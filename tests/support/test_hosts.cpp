@@ -6,30 +6,25 @@
 #include <climits>
 #include <fstream>
 
+#include "tests/support/private_network.h"
+
 namespace test {
 namespace {
 constexpr const char* kInsideVariable = "TIMEPROBE_INSIDE_TEST_HOSTS";
 }
 
-ProcessResult RunInTestHosts(const std::string& filter, const std::string& hostsLines) {
-    TemporaryFolder folder;
-    const std::string hosts = folder.Path() + "/hosts";
-    const std::string nsswitch = folder.Path() + "/nsswitch.conf";
-    std::ofstream(hosts) << hostsLines;
-    std::ofstream(nsswitch) << "hosts: files\n";
-
+ProcessResult RunInTestHosts(const std::string& filter, const std::string& hostsLines,
+                             const std::vector<std::string>& responder) {
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
         return ProcessResult{};
     }
-    const std::string script =
-        "mount --bind \"$1\" /etc/hosts && mount --bind \"$2\" /etc/nsswitch.conf && "
-        "ip link set lo up && exec env " +
-        std::string(kInsideVariable) + "=1 \"$3\" \"$4\"";
-    return RunProcess({"unshare", "-rmn", "sh", "-c", script, "sh", hosts, nsswitch,
-                       std::string(self, static_cast<std::size_t>(length)),
-                       "--gtest_filter=" + filter});
+    return RunInPrivateNetwork(
+        responder,
+        {"env", std::string(kInsideVariable) + "=1",
+         std::string(self, static_cast<std::size_t>(length)), "--gtest_filter=" + filter},
+        hostsLines);
 }
 
 bool InsideTestHosts() {
