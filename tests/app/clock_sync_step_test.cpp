@@ -4,7 +4,6 @@
 
 #include "tests/support/case_name.h"
 
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
