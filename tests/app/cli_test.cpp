@@ -2,13 +2,12 @@
 // status, against our responder on port 123 in a private network namespace.
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <string>
 #include <vector>
+
+#include "tests/support/case_name.h"
 
 namespace {
 

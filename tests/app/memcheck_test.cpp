@@ -2,13 +2,12 @@
 // no leak, and no descriptor of its own still open at exit.
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 

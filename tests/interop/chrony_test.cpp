@@ -2,8 +2,6 @@
 // private network namespace, asked over IPv4 and over IPv6.
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/case_name.h"
 #include "tests/support/chrony_server.h"
 #include "tests/support/process.h"
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <netdb.h>
 
 #include <cerrno>
 #include <cstring>
 #include <set>
+
+#include "tests/support/case_name.h"
 
 namespace {
 

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <linux/capability.h>
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "tests/support/case_name.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 // with its number, never a crash and never a wait past the time-out.
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <chrono>
 #include <cmath>
 #include <regex>
@@ -14,6 +12,7 @@
 #include "platform/error_numbers.h"
 #include "sntp/ntp_query_client.h"
 #include "socket/socket_exception.h"
+#include "tests/support/case_name.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 #include "tests/support/responder.h"

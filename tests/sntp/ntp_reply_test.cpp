@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <cmath>
 #include <vector>
 
 #include "platform/error_numbers.h"
 #include "sntp/ntp_packet.h"
+#include "tests/support/case_name.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/case_name.h"
-
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -10,6 +8,7 @@
 #include "platform/error_numbers.h"
 #include "sntp/ntp_query_client.h"
 #include "socket/socket_exception.h"
+#include "tests/support/case_name.h"
 #include "tests/support/responder.h"
 
 namespace {
