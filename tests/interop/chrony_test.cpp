@@ -125,7 +125,7 @@ TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
     // disturbed by a busy machine, as NTP itself takes its samples.
     const std::time_t before = std::time(nullptr);
     std::optional<Report> report;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const test::ProcessResult r = Ask();
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");

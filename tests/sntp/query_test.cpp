@@ -42,7 +42,7 @@ TEST_P(QueryExchange, MeasuresTheServersOffsetWithItsSign) {
     // Of a few exchanges the one with the least delay is the one least
     // disturbed by a busy machine, as NTP itself takes its samples.
     NtpQueryResult result{};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         NtpQueryResult sample{};
         ASSERT_EQ(QueryError(responder, sample, 2000, c.listen), 0);
         if (i == 0 || sample.roundTripDelay < result.roundTripDelay) {
