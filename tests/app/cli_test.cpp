@@ -25,12 +25,7 @@ std::vector<std::string> Args(std::vector<std::string> tail) {
 
 class Cli : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!test::PrivateNetworkAvailable(&why)) {
-            GTEST_SKIP() << why;
-        }
-    }
+    void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
 
     // timeprobe with `args`, against a responder started with `options`
     // (empty: no responder), names resolving from `hostsLines`.

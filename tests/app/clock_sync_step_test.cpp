@@ -202,10 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
-    std::string why;
-    if (!test::PrivateNetworkAvailable(&why)) {
-        GTEST_SKIP() << why;
-    }
+    SKIP_WITHOUT_PRIVATE_NETWORK();
     const test::ProcessResult run = test::RunInTestHosts(
         "Table/InProgramRun.*", "127.0.0.1 localhost\n", {NTP_RESPONDER_BINARY});
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;

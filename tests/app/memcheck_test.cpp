@@ -49,10 +49,7 @@ struct MemcheckCase {
 class Memcheck : public testing::TestWithParam<MemcheckCase> {
   protected:
     void SetUp() override {
-        std::string why;
-        if (!test::PrivateNetworkAvailable(&why)) {
-            GTEST_SKIP() << why;
-        }
+        SKIP_WITHOUT_PRIVATE_NETWORK();
         if (test::RunProcess({"valgrind", "--version"}).exitStatus != 0) {
             GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
         }

@@ -84,12 +84,9 @@ struct ChronyCase {
 class Chrony : public testing::TestWithParam<ChronyCase> {
   protected:
     void SetUp() override {
-        std::string why;
-        if (!test::PrivateNetworkAvailable(&why)) {
-            GTEST_SKIP() << why;
-        }
+        SKIP_WITHOUT_PRIVATE_NETWORK();
         server = std::make_unique<test::ChronyServer>(GetParam().stratum);
-        if (!server->Start(&why)) {
+        if (std::string why; !server->Start(&why)) {
             GTEST_SKIP() << why;
         }
         // Until its sockets are bound chronyd refuses, and until its local

@@ -112,12 +112,7 @@ struct KernelCase {
 
 class KernelPrivilege : public testing::TestWithParam<KernelCase> {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!test::PrivateNetworkAvailable(&why)) {
-            GTEST_SKIP() << why;
-        }
-    }
+    void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
 };
 
 TEST_P(KernelPrivilege, EnablesCapSysTimeOnlyAroundTheChange) {

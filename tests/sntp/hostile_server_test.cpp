@@ -173,12 +173,7 @@ struct CliCase {
 
 class HostileServerCli : public testing::TestWithParam<CliCase> {
   protected:
-    void SetUp() override {
-        std::string why;
-        if (!test::PrivateNetworkAvailable(&why)) {
-            GTEST_SKIP() << why;
-        }
-    }
+    void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
 };
 
 TEST_P(HostileServerCli, PrintsItsOutcomeAndExitsWithItsStatus) {

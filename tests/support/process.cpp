@@ -152,7 +152,7 @@ int BackgroundProcess::Stop() {
 }
 
 bool PrivateNetworkAvailable(std::string* why) {
-    const ProcessResult probe =
+    static const ProcessResult probe =
         RunProcess({"unshare", "-rn", "ip", "link", "set", "lo", "up"}, std::chrono::seconds(10));
     if (probe.exitStatus == 0) {
         return true;

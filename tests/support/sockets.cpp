@@ -142,10 +142,7 @@ std::vector<Endpoint> InTestHostsOnly::Resolve(const char* name) {
 }
 
 void ExpectPassingInTestHosts(const std::string& filter, int count) {
-    std::string why;
-    if (!PrivateNetworkAvailable(&why)) {
-        GTEST_SKIP() << why;
-    }
+    SKIP_WITHOUT_PRIVATE_NETWORK();
     const ProcessResult run = RunInTestHosts(filter, kTwoFamilyHosts);
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
     const std::string passed = "[  PASSED  ] " + std::to_string(count) + " test";
