@@ -2,23 +2,20 @@
 
 #include <string>
 
-#include "socket/addresses.h"
+#include "socket/resolution.h"
 
 CWSocket::~CWSocket() {
     Close();
 }
 
 void CWSocket::ThrowError(int code) {
-    throw CWSocketException(code != 0 ? code : WSAGetLastError());
+    ThrowSocketError(code);
 }
 
 void CWSocket::Open(int socketType, int protocol, int family) {
     // A socket the object still holds would otherwise be lost, open, for good.
     Close();
-    handle = platform::OpenSocket(family, socketType, protocol);
-    if (handle == INVALID_SOCKET) {
-        ThrowError(0);
-    }
+    handle = CheckHandle(platform::OpenSocket(family, socketType, protocol));
 }
 
 void CWSocket::Open(bool datagram, bool ipv6) {
@@ -44,47 +41,29 @@ SOCKET CWSocket::Detach() noexcept {
 }
 
 void CWSocket::Bind(const sockaddr* address, int addressLength) {
-    if (platform::BindSocket(handle, address, addressLength) == SOCKET_ERROR) {
-        ThrowError(0);
-    }
+    CheckResult(platform::BindSocket(handle, address, addressLength));
 }
 
 void CWSocket::Connect(const sockaddr* address, int addressLength) {
-    if (platform::ConnectSocket(handle, address, addressLength) == SOCKET_ERROR) {
-        ThrowError(0);
-    }
+    CheckResult(platform::ConnectSocket(handle, address, addressLength));
 }
 
 int CWSocket::Send(const void* data, int length, int flags) {
-    const int sent = platform::SendOnSocket(handle, data, length, flags);
-    if (sent == SOCKET_ERROR) {
-        ThrowError(0);
-    }
-    return sent;
+    return CheckResult(platform::SendOnSocket(handle, data, length, flags));
 }
 
 int CWSocket::Receive(void* buffer, int length, int flags) {
-    const int received = platform::ReceiveOnSocket(handle, buffer, length, flags);
-    if (received == SOCKET_ERROR) {
-        ThrowError(0);
-    }
-    return received;
+    return CheckResult(platform::ReceiveOnSocket(handle, buffer, length, flags));
 }
 
 bool CWSocket::WaitReadable(std::uint32_t timeoutMs) {
     const int ready = platform::WaitForSocket(handle, platform::Readiness::Readable, timeoutMs);
-    if (ready == SOCKET_ERROR) {
-        ThrowError(0);
-    }
-    return ready != 0;
+    return CheckResult(ready) != 0;
 }
 
 bool CWSocket::WaitWritable(std::uint32_t timeoutMs) {
     const int ready = platform::WaitForSocket(handle, platform::Readiness::Writable, timeoutMs);
-    if (ready == SOCKET_ERROR) {
-        ThrowError(0);
-    }
-    return ready != 0;
+    return CheckResult(ready) != 0;
 }
 
 void CWSocket::BindToLocalAddress(const char* service) {
@@ -94,7 +73,8 @@ void CWSocket::BindToLocalAddress(const char* service) {
     addrinfo hints{};
     hints.ai_flags = AI_PASSIVE;
     hints.ai_family = AF_UNSPEC;
-    const platform::AddressList local = ResolveOrThrow(bindAddress.c_str(), service, hints);
+    const platform::AddressList local =
+        resolution::ResolveOrThrow(bindAddress.c_str(), service, hints);
     // Only the first entry: the local end is one address, whatever its family.
     Bind(local->ai_addr, static_cast<int>(local->ai_addrlen));
 }
@@ -110,8 +90,8 @@ void CWSocket::ConnectToHost(const char* host, const char* service, int socketTy
     hints.ai_family = family;
     hints.ai_socktype = socketType;
     hints.ai_protocol = protocol;
-    const platform::AddressList remote = ResolveOrThrow(host, service, hints);
-    TryEachEntry(remote, [&](const addrinfo& entry) {
+    const platform::AddressList remote = resolution::ResolveOrThrow(host, service, hints);
+    resolution::TryEachEntry(remote, [&](const addrinfo& entry) {
         Close();
         Open(socketType, entry.ai_protocol, entry.ai_family);
         // The local end takes the remote service too, when bindAddress is set.
@@ -124,8 +104,8 @@ void CWSocket::ConnectByName(const char* host, const char* service) {
     // Every family and socket type: an entry that does not fit the socket
     // fails and is passed over like any other.
     const addrinfo hints{};
-    const platform::AddressList remote = ResolveOrThrow(host, service, hints);
-    TryEachEntry(remote, [&](const addrinfo& entry) {
+    const platform::AddressList remote = resolution::ResolveOrThrow(host, service, hints);
+    resolution::TryEachEntry(remote, [&](const addrinfo& entry) {
         Connect(entry.ai_addr, static_cast<int>(entry.ai_addrlen));
     });
 }

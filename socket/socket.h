@@ -103,5 +103,21 @@ class CWSocket {
     std::string bindAddress;
 
   private:
+    // Each wrapper passes its raw call's result through one of these, which
+    // throws the thread's last socket error on failure, before any other call
+    // can change it.
+    static int CheckResult(int result) {
+        if (result == SOCKET_ERROR) {
+            ThrowError(0);
+        }
+        return result;
+    }
+    static SOCKET CheckHandle(SOCKET opened) {
+        if (opened == INVALID_SOCKET) {
+            ThrowError(0);
+        }
+        return opened;
+    }
+
     SOCKET handle = INVALID_SOCKET;
 };

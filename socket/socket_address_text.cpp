@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/error_numbers.h"
-#include "socket/addresses.h"
+#include "socket/address_record.h"
 #include "socket/socket.h"
 
 namespace {

@@ -5,6 +5,11 @@
 #include <stdexcept>
 
 #include "platform/error_table.h"
+#include "platform/sockets.h"
+
+void ThrowSocketError(int code) {
+    throw CWSocketException(code != 0 ? code : WSAGetLastError());
+}
 
 bool CWSocketException::DescribeError(char* buffer, std::uint32_t bufferSize,
                                       std::uint32_t* helpContext) const {

@@ -22,3 +22,6 @@ class CWSocketException : public std::exception {
 
     int errorCode;
 };
+
+// Throws a CWSocketException with `code`; 0 means the thread's last socket error.
+[[noreturn]] void ThrowSocketError(int code);

@@ -1,7 +1,8 @@
 #include <string>
 
 #include "platform/error_numbers.h"
-#include "socket/addresses.h"
+#include "socket/address_record.h"
+#include "socket/resolution.h"
 #include "socket/socket.h"
 
 void CWSocket::OpenBound(std::uint32_t port, int socketType, int family) {
@@ -10,7 +11,7 @@ void CWSocket::OpenBound(std::uint32_t port, int socketType, int family) {
         hints.ai_flags = AI_PASSIVE;
         // The full port text goes to the resolver, which judges it.
         const platform::AddressList local =
-            ResolveOrThrow(bindAddress.c_str(), std::to_string(port).c_str(), hints);
+            resolution::ResolveOrThrow(bindAddress.c_str(), std::to_string(port).c_str(), hints);
         // The first entry alone decides the family; `family` plays no part here.
         Open(socketType, 0, local->ai_family);
         Bind(local->ai_addr, static_cast<int>(local->ai_addrlen));
@@ -44,15 +45,9 @@ void CWSocket::OpenBound(std::uint32_t port, int socketType, int family) {
 }
 
 void CWSocket::Listen(int backlog) {
-    if (platform::ListenOnSocket(handle, backlog) == SOCKET_ERROR) {
-        ThrowError(0);
-    }
+    CheckResult(platform::ListenOnSocket(handle, backlog));
 }
 
 void CWSocket::Accept(CWSocket& target, sockaddr* address, int* addressLength) {
-    const SOCKET accepted = platform::AcceptOnSocket(handle, address, addressLength);
-    if (accepted == INVALID_SOCKET) {
-        ThrowError(0);
-    }
-    target.Attach(accepted);
+    target.Attach(CheckHandle(platform::AcceptOnSocket(handle, address, addressLength)));
 }

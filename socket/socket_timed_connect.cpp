@@ -1,15 +1,13 @@
 #include <string>
 
 #include "platform/error_numbers.h"
-#include "socket/addresses.h"
+#include "socket/resolution.h"
 #include "socket/socket.h"
 
 void CWSocket::ConnectTimed(const sockaddr* address, int addressLength, std::uint32_t timeoutMs,
                             bool restoreBlocking) {
     // Non-blocking, so that connect returns at once and the wait is ours to bound.
-    if (platform::SetSocketNonBlocking(handle, true) == SOCKET_ERROR) {
-        ThrowError(0);
-    }
+    CheckResult(platform::SetSocketNonBlocking(handle, true));
     if (platform::ConnectSocket(handle, address, addressLength) == SOCKET_ERROR) {
         const int started = WSAGetLastError();
         if (started != WSAEWOULDBLOCK) {
@@ -24,15 +22,13 @@ void CWSocket::ConnectTimed(const sockaddr* address, int addressLength, std::uin
             ThrowError(WSAETIMEDOUT);  // a failed wait, too, is a connection not made in time
         }
         int outcome = 0;
-        if (platform::TakeSocketError(handle, outcome) == SOCKET_ERROR) {
-            ThrowError(0);
-        }
+        CheckResult(platform::TakeSocketError(handle, outcome));
         if (outcome != 0) {
             ThrowError(outcome);  // refused, unreachable: the attempt's own reason
         }
     }
-    if (restoreBlocking && platform::SetSocketNonBlocking(handle, false) == SOCKET_ERROR) {
-        ThrowError(0);
+    if (restoreBlocking) {
+        CheckResult(platform::SetSocketNonBlocking(handle, false));
     }
 }
 
@@ -46,8 +42,8 @@ void CWSocket::ConnectToHostTimed(const char* host, const char* service, std::ui
     // No hints at all, so an address listed once per socket type is tried
     // once per listing, always with our socket type.
     const addrinfo hints{};
-    const platform::AddressList remote = ResolveOrThrow(host, service, hints);
-    TryEachEntry(remote, [&](const addrinfo& entry) {
+    const platform::AddressList remote = resolution::ResolveOrThrow(host, service, hints);
+    resolution::TryEachEntry(remote, [&](const addrinfo& entry) {
         Close();
         // Protocol 0: the entry's protocol belongs to the socket type it was listed for.
         Open(socketType, 0, entry.ai_family);

@@ -1,10 +1,12 @@
 #pragma once
 
-// What the operations that resolve a name share: the resolution that throws
-// the resolver's result, and the walk over the entries that keeps the error
-// of the last failed attempt.
+// Resolving a name and trying each resolved entry in turn: what every
+// operation that takes a host name shares. The resolution throws the
+// resolver's own result; the walk keeps the error of the last failed attempt.
 #include "platform/sockets.h"
-#include "socket/socket.h"
+#include "socket/socket_exception.h"
+
+namespace resolution {
 
 // A resolver failure is thrown as the resolver's result.
 platform::AddressList ResolveOrThrow(const char* host, const char* service, const addrinfo& hints);
@@ -24,15 +26,7 @@ void TryEachEntry(const platform::AddressList& list, Attempt attempt) {
             lastError = failed.errorCode;
         }
     }
-    CWSocket::ThrowError(lastError);
+    ThrowSocketError(lastError);
 }
 
-template <typename Record>
-const sockaddr* AsAddress(const Record& record) {
-    return reinterpret_cast<const sockaddr*>(&record);
-}
-
-template <typename Record>
-sockaddr* AsAddress(Record& record) {
-    return reinterpret_cast<sockaddr*>(&record);
-}
+}  // namespace resolution

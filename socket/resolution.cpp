@@ -1,9 +1,13 @@
-#include "socket/addresses.h"
+#include "socket/resolution.h"
+
+namespace resolution {
 
 platform::AddressList ResolveOrThrow(const char* host, const char* service, const addrinfo& hints) {
     platform::AddressList list;
     if (const int result = platform::ResolveAddress(host, service, hints, list)) {
-        CWSocket::ThrowError(result);
+        ThrowSocketError(result);
     }
     return list;
 }
+
+}  // namespace resolution
