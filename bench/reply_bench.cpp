@@ -28,7 +28,7 @@ std::array<std::uint8_t, ntp::kHeaderSize> Answer() {
 void BM_DecodeReply(benchmark::State& state) {
     const auto reply = Answer();
     NtpQueryResult result{};
-    if (ntp::DecodeReply(reply, kSent, result) != 0) {
+    if (ntp::DecodeReply(reply, kSent, result) != ntp::ReplyRefusal::None) {
         state.SkipWithError("the reply under test is refused");
         return;
     }

@@ -1,6 +1,7 @@
 // Any bytes at all as the reply to our request. Besides crashes, leaks and
-// undefined behaviour, it stops on a reply taken that is not our answer, and
-// on a refusal that wrote to the result.
+// undefined behaviour, it stops on a reply taken that is not our answer, on a
+// refusal that wrote to the result, and on a refusal whose reason is not the
+// one rule that a plain reading of the bytes says it broke first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,28 @@ NtpQueryResult Untouched() {
     return result;
 }
 
+// The rules in their order, read from the bytes without the code under test:
+// each datagram breaks exactly one first rule, or none.
+ntp::ReplyRefusal FirstRuleBroken(std::span<const std::uint8_t> bytes, CNtpTimestamp sent) {
+    using enum ntp::ReplyRefusal;
+    if (bytes.empty()) {
+        return Empty;
+    }
+    if (bytes.size() < 48) {
+        return TooShort;
+    }
+    if ((bytes[0] & 0x07) != 4) {
+        return NotFromServer;
+    }
+    if (TimestampAt(bytes, 24) != sent) {
+        return NotOurEcho;
+    }
+    if (TimestampAt(bytes, 40) == CNtpTimestamp()) {
+        return NoTransmitTime;
+    }
+    return None;
+}
+
 bool SameFields(const NtpQueryResult& a, const NtpQueryResult& b) {
     return a.leapIndicator == b.leapIndicator && a.stratum == b.stratum &&
            a.originateTime == b.originateTime && a.receiveTime == b.receiveTime &&
@@ -45,18 +68,15 @@ bool SameFields(const NtpQueryResult& a, const NtpQueryResult& b) {
 
 void DecodeAs(std::span<const std::uint8_t> datagram, CNtpTimestamp sent) {
     NtpQueryResult result = Untouched();
-    const int error = ntp::DecodeReply(datagram, sent, result);
-    if (error != 0) {
-        Check(error == (datagram.empty() ? ERROR_GRACEFUL_DISCONNECT : ERROR_INVALID_DATA));
+    const ntp::ReplyRefusal reason = ntp::DecodeReply(datagram, sent, result);
+    Check(reason == FirstRuleBroken(datagram, sent));
+    if (reason != ntp::ReplyRefusal::None) {
+        Check(ntp::ErrorNumberOf(reason) ==
+              (datagram.empty() ? ERROR_GRACEFUL_DISCONNECT : ERROR_INVALID_DATA));
         Check(SameFields(result, Untouched()));
         return;
     }
-    // Taken: a whole header, from a server, echoing our transmit time, with
-    // a transmit time of its own; and the fields are the reply's.
-    Check(datagram.size() >= 48);
-    Check((datagram[0] & 0x07) == 4);
-    Check(TimestampAt(datagram, 24) == sent);
-    Check(TimestampAt(datagram, 40) != CNtpTimestamp());
+    // Taken, so no rule was broken: the fields are the reply's.
     Check(result.leapIndicator == datagram[0] >> 6);
     Check(result.stratum == datagram[1]);
     Check(result.originateTime == sent);

@@ -29,8 +29,9 @@ void CNtpQueryClient::Query(const char* host, NtpQueryResult& result, std::uint3
     const int received = socket.Receive(reply.data(), static_cast<int>(reply.size()), 0);
     const auto datagram =
         std::span<const std::uint8_t>(reply).first(static_cast<std::size_t>(received));
-    if (const int refusal = ntp::DecodeReply(datagram, sent, result)) {
-        CWSocket::ThrowError(refusal);
+    if (const auto refusal = ntp::DecodeReply(datagram, sent, result);
+        refusal != ntp::ReplyRefusal::None) {
+        CWSocket::ThrowError(ntp::ErrorNumberOf(refusal));
     }
     ComputeDelayAndOffset(result);
 }

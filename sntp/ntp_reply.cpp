@@ -4,42 +4,49 @@
 #include "sntp/ntp_packet.h"
 
 namespace ntp {
-namespace {
 
-bool IsAnswerTo(std::span<const std::uint8_t, kHeaderSize> header, CNtpTimestamp sent) {
-    const std::uint8_t mode = header[kModeByte] & 0x07;
-    if (mode != kModeServer) {
-        return false;
-    }
-    // The server echoes our transmit timestamp as its originate timestamp;
-    // all 64 bits must match, or this is not the answer to our request.
-    if (ReadTimestamp(header.subspan<kOriginateOffset, 8>()) != sent) {
-        return false;
-    }
-    // A server that has not set its transmit time has not answered.
-    return ReadTimestamp(header.subspan<kTransmitOffset, 8>()) != CNtpTimestamp();
-}
-
-}  // namespace
-
-int DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent,
-                NtpQueryResult& result) {
+ReplyRefusal DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent,
+                         NtpQueryResult& result) {
     if (datagram.empty()) {
-        return ERROR_GRACEFUL_DISCONNECT;
+        return ReplyRefusal::Empty;
     }
     if (datagram.size() < kHeaderSize) {
-        return ERROR_INVALID_DATA;
+        return ReplyRefusal::TooShort;
     }
     const auto header = datagram.first<kHeaderSize>();
-    if (!IsAnswerTo(header, sent)) {
-        return ERROR_INVALID_DATA;
+    if ((header[kModeByte] & 0x07) != kModeServer) {
+        return ReplyRefusal::NotFromServer;
+    }
+    // A datagram that anyone on the path could send: the server echoes our
+    // transmit timestamp as its originate timestamp, and all 64 bits must
+    // match, or this is not the answer to our request.
+    if (ReadTimestamp(header.subspan<kOriginateOffset, 8>()) != sent) {
+        return ReplyRefusal::NotOurEcho;
+    }
+    if (ReadTimestamp(header.subspan<kTransmitOffset, 8>()) == CNtpTimestamp()) {
+        return ReplyRefusal::NoTransmitTime;
     }
     result.leapIndicator = header[kModeByte] >> 6;
     result.stratum = header[kStratumByte];
     result.originateTime = ReadTimestamp(header.subspan<kOriginateOffset, 8>());
     result.receiveTime = ReadTimestamp(header.subspan<kReceiveOffset, 8>());
     result.transmitTime = ReadTimestamp(header.subspan<kTransmitOffset, 8>());
-    return 0;
+    return ReplyRefusal::None;
+}
+
+int ErrorNumberOf(ReplyRefusal refusal) {
+    switch (refusal) {
+        case ReplyRefusal::None:
+            return 0;
+        case ReplyRefusal::Empty:
+            return ERROR_GRACEFUL_DISCONNECT;
+        case ReplyRefusal::TooShort:
+        case ReplyRefusal::NotFromServer:
+        case ReplyRefusal::NotOurEcho:
+        case ReplyRefusal::NoTransmitTime:
+            break;
+    }
+    return ERROR_INVALID_DATA;
 }
 
 bool IsSynchronized(const NtpQueryResult& result) {

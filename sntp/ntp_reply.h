@@ -8,14 +8,30 @@
 
 namespace ntp {
 
+// Why a datagram is not the server's answer to our request, one reason per
+// rule, in the order the rules are checked.
+enum class ReplyRefusal {
+    None,            // it is our answer
+    Empty,           // no bytes at all
+    TooShort,        // less than a whole header
+    NotFromServer,   // a mode other than server
+    NotOurEcho,      // the originate timestamp is not the transmit time we sent
+    NoTransmitTime,  // the server never set its transmit time
+};
+
 // Is `datagram` the server's answer to the request that carried `sent` as its
-// transmit timestamp? Returns 0 and fills the leap indicator, the stratum and
-// T1 to T3 of `result` when it is; otherwise returns the error number that
-// fails the query (ERROR_GRACEFUL_DISCONNECT for an empty datagram,
-// ERROR_INVALID_DATA for anything that is not our answer) and leaves
-// `result` alone. A reply longer than the largest NTP reply never gets here:
-// the receive already fails with WSAEMSGSIZE.
-int DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent, NtpQueryResult& result);
+// transmit timestamp? Returns ReplyRefusal::None and fills the leap
+// indicator, the stratum and T1 to T3 of `result` when it is; otherwise
+// returns the first rule it breaks and leaves `result` alone. A reply longer
+// than the largest NTP reply never gets here: the receive already fails with
+// WSAEMSGSIZE.
+ReplyRefusal DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent,
+                         NtpQueryResult& result);
+
+// The error number that fails the query for `refusal`: ERROR_GRACEFUL_DISCONNECT
+// for an empty datagram, ERROR_INVALID_DATA for anything else that is not our
+// answer, 0 for our answer.
+int ErrorNumberOf(ReplyRefusal refusal);
 
 // May this answer set a clock? Not when the server says that its own clock is
 // not synchronised (leap indicator 3), sends a kiss-o'-death (stratum 0), or

@@ -41,7 +41,7 @@ TEST(DecodeReply, TakesTheFieldsOfOurAnswer) {
     reply[0] = static_cast<std::uint8_t>((3 << 6) | (4 << 3) | 4);
     reply[1] = 0;
     NtpQueryResult result{};
-    ASSERT_EQ(ntp::DecodeReply(reply, kSent, result), 0);
+    ASSERT_EQ(ntp::DecodeReply(reply, kSent, result), ntp::ReplyRefusal::None);
     // Not synchronised and kiss-o'-death are still reported as they are.
     EXPECT_EQ(result.leapIndicator, 3);
     EXPECT_EQ(result.stratum, 0);
@@ -53,11 +53,12 @@ TEST(DecodeReply, TakesTheFieldsOfOurAnswer) {
 struct RefusalCase {
     const char* name;
     std::vector<std::uint8_t> datagram;
+    ntp::ReplyRefusal reason;
     int error;
 };
 
-std::vector<std::uint8_t> With(std::size_t index, std::uint8_t value) {
-    std::vector<std::uint8_t> reply = Reply();
+std::vector<std::uint8_t> With(std::size_t index, std::uint8_t value,
+                               std::vector<std::uint8_t> reply = Reply()) {
     reply[index] = value;
     return reply;
 }
@@ -68,26 +69,57 @@ std::vector<std::uint8_t> ZeroTransmit() {
     return reply;
 }
 
-class Refused : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(Refused, FailsTheQueryAndLeavesTheResultAlone) {
-    NtpQueryResult result{};
-    result.stratum = 77;
-    EXPECT_EQ(ntp::DecodeReply(GetParam().datagram, kSent, result), GetParam().error);
-    EXPECT_EQ(result.stratum, 77);
-    EXPECT_EQ(result.originateTime, CNtpTimestamp());
+// Values no decoding writes, so that a refusal which writes anything, zeros
+// included, shows.
+NtpQueryResult Marked() {
+    NtpQueryResult result;
+    result.leapIndicator = -7;
+    result.stratum = 777;
+    result.originateTime = CNtpTimestamp(0x0123456789ABCDEF);
+    result.receiveTime = CNtpTimestamp(0x1123456789ABCDEF);
+    result.transmitTime = CNtpTimestamp(0x2123456789ABCDEF);
+    result.destinationTime = CNtpTimestamp(0x3123456789ABCDEF);
+    result.roundTripDelay = -1234.5;
+    result.clockOffset = 6789.25;
+    return result;
 }
 
+class Refused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refused, NamesTheRuleItBrokeAndLeavesTheResultAlone) {
+    NtpQueryResult result = Marked();
+    const ntp::ReplyRefusal reason = ntp::DecodeReply(GetParam().datagram, kSent, result);
+    EXPECT_EQ(reason, GetParam().reason);
+    EXPECT_EQ(ntp::ErrorNumberOf(reason), GetParam().error);
+    const NtpQueryResult marked = Marked();
+    EXPECT_EQ(result.leapIndicator, marked.leapIndicator);
+    EXPECT_EQ(result.stratum, marked.stratum);
+    EXPECT_EQ(result.originateTime, marked.originateTime);
+    EXPECT_EQ(result.receiveTime, marked.receiveTime);
+    EXPECT_EQ(result.transmitTime, marked.transmitTime);
+    EXPECT_EQ(result.destinationTime, marked.destinationTime);
+    EXPECT_EQ(result.roundTripDelay, marked.roundTripDelay);
+    EXPECT_EQ(result.clockOffset, marked.clockOffset);
+}
+
+using enum ntp::ReplyRefusal;
+
+// A datagram that breaks two rules is refused for the first of them.
 INSTANTIATE_TEST_SUITE_P(
     Table, Refused,
-    testing::Values(RefusalCase{"Empty", {}, ERROR_GRACEFUL_DISCONNECT},
-                    RefusalCase{"OneByte", Reply(1), ERROR_INVALID_DATA},
-                    RefusalCase{"OneShortOfAHeader", Reply(47), ERROR_INVALID_DATA},
-                    RefusalCase{"ModeClient", With(0, 0x1B), ERROR_INVALID_DATA},
-                    RefusalCase{"ModeBroadcast", With(0, 0x1D), ERROR_INVALID_DATA},
-                    RefusalCase{"OriginateLowBitOff", With(31, 0x90), ERROR_INVALID_DATA},
-                    RefusalCase{"OriginateHighBitOff", With(24, 0x69), ERROR_INVALID_DATA},
-                    RefusalCase{"ZeroTransmit", ZeroTransmit(), ERROR_INVALID_DATA}),
+    testing::Values(
+        RefusalCase{"Empty", {}, Empty, ERROR_GRACEFUL_DISCONNECT},
+        RefusalCase{"OneByte", Reply(1), TooShort, ERROR_INVALID_DATA},
+        RefusalCase{"OneShortOfAHeader", Reply(47), TooShort, ERROR_INVALID_DATA},
+        RefusalCase{"ModeClient", With(0, 0x1B), NotFromServer, ERROR_INVALID_DATA},
+        RefusalCase{"ModeBroadcast", With(0, 0x1D), NotFromServer, ERROR_INVALID_DATA},
+        RefusalCase{"OriginateLowBitOff", With(31, 0x90), NotOurEcho, ERROR_INVALID_DATA},
+        RefusalCase{"OriginateHighBitOff", With(24, 0x69), NotOurEcho, ERROR_INVALID_DATA},
+        RefusalCase{"ZeroTransmit", ZeroTransmit(), NoTransmitTime, ERROR_INVALID_DATA},
+        RefusalCase{"ModeClientAndNoEcho", With(0, 0x1B, With(31, 0x90)), NotFromServer,
+                    ERROR_INVALID_DATA},
+        RefusalCase{"NoEchoAndZeroTransmit", With(31, 0x90, ZeroTransmit()), NotOurEcho,
+                    ERROR_INVALID_DATA}),
     test::CaseName());
 
 NtpQueryResult Exchange(double t1, double t2, double t3, double t4) {
