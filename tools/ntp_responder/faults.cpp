@@ -1,20 +1,54 @@
-#include "faults.h"
+#include "tools/ntp_responder/faults.h"
 
 #include <charconv>
 #include <stdexcept>
-#include <string>
 
 namespace ntp_responder {
 
 namespace {
 
-std::uint32_t ParseFaultNumber(std::string_view name, std::string_view value, std::uint32_t max) {
+enum class FaultValue { None, Number, Address };
+
+struct FaultRow {
+    std::string_view name;
+    FaultKind kind;
+    FaultValue value;
+    std::uint32_t max;  // for a number
+    std::string_view help;
+};
+
+// The one list of faults: the parser, the log and the usage text all read it.
+constexpr FaultRow kFaults[] = {
+    {"silent", FaultKind::Silent, FaultValue::None, 0, "read requests, never answer"},
+    {"empty", FaultKind::Empty, FaultValue::None, 0, "answer with a 0-byte datagram"},
+    {"length", FaultKind::Length, FaultValue::Number, 1024,
+     "the reply cut or zero-padded to N bytes"},
+    {"oversized", FaultKind::Oversized, FaultValue::None, 0, "the reply zero-padded to 200 bytes"},
+    {"wrong-originate", FaultKind::WrongOriginate, FaultValue::None, 0,
+     "the originate timestamp's lowest bit flipped"},
+    {"zero-transmit", FaultKind::ZeroTransmit, FaultValue::None, 0,
+     "the transmit timestamp all zero"},
+    {"mode", FaultKind::Mode, FaultValue::Number, 7, "the mode bits set to N"},
+    {"version", FaultKind::Version, FaultValue::Number, 7,
+     "the version bits set to N, not the request's"},
+    {"garbage", FaultKind::Garbage, FaultValue::None, 0,
+     "48 fixed-seed random bytes, same every run, never mode 4"},
+    {"delay-ms", FaultKind::DelayMs, FaultValue::Number, 600'000,
+     "the reply, stamped as usual, sent N ms later"},
+    {"flood", FaultKind::Flood, FaultValue::Number, 1000,
+     "N decoys from another port first, 1 h late"},
+    {"other-address", FaultKind::OtherAddress, FaultValue::Address, 0,
+     "the reply sent from ADDR (--listen's family), on the\n"
+     "                       listening port if it can be bound, else an ephemeral one"},
+};
+
+std::uint32_t ParseFaultNumber(const FaultRow& row, std::string_view value) {
     std::uint32_t number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
-        number > max) {
-        throw std::invalid_argument("--fault " + std::string(name) + "=N needs N from 0 to " +
-                                    std::to_string(max) + ", not '" + std::string(value) + "'");
+        number > row.max) {
+        throw std::invalid_argument("--fault " + std::string(row.name) + "=N needs N from 0 to " +
+                                    std::to_string(row.max) + ", not '" + std::string(value) + "'");
     }
     return number;
 }
@@ -32,120 +66,92 @@ std::uint64_t SplitMix64(std::uint64_t& state) {
 Fault ParseFault(std::string_view text) {
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view{} : text.substr(equals + 1);
     const bool hasValue = equals != std::string_view::npos;
-
-    struct Plain {
-        std::string_view name;
-        FaultKind kind;
-    };
-    constexpr Plain kPlain[] = {
-        {"silent", FaultKind::kSilent},
-        {"empty", FaultKind::kEmpty},
-        {"oversized", FaultKind::kOversized},
-        {"wrong-originate", FaultKind::kWrongOriginate},
-        {"zero-transmit", FaultKind::kZeroTransmit},
-        {"garbage", FaultKind::kGarbage},
-    };
-    for (const Plain& plain : kPlain) {
-        if (name == plain.name) {
-            if (hasValue) {
-                throw std::invalid_argument("--fault " + std::string(name) + " takes no value");
-            }
-            return Fault{plain.kind, 0, {}};
+    const std::string_view value = hasValue ? text.substr(equals + 1) : std::string_view{};
+    for (const FaultRow& row : kFaults) {
+        if (name != row.name) {
+            continue;
         }
-    }
-
-    struct Numbered {
-        std::string_view name;
-        FaultKind kind;
-        std::uint32_t max;
-    };
-    constexpr Numbered kNumbered[] = {
-        {"length", FaultKind::kLength, kMaxLengthFault},
-        {"mode", FaultKind::kMode, 7},
-        {"version", FaultKind::kVersion, 7},
-        {"delay-ms", FaultKind::kDelayMs, kMaxDelayMs},
-        {"flood", FaultKind::kFlood, kMaxFloodCount},
-    };
-    for (const Numbered& numbered : kNumbered) {
-        if (name == numbered.name) {
-            return Fault{numbered.kind, ParseFaultNumber(name, value, numbered.max), {}};
+        switch (row.value) {
+            case FaultValue::None:
+                if (hasValue) {
+                    throw std::invalid_argument("--fault " + std::string(name) + " takes no value");
+                }
+                return Fault{row.kind, 0, {}};
+            case FaultValue::Number:
+                return Fault{row.kind, ParseFaultNumber(row, value), {}};
+            case FaultValue::Address:
+                if (value.empty()) {
+                    throw std::invalid_argument("--fault " + std::string(name) +
+                                                "=ADDR needs a numeric address");
+                }
+                return Fault{row.kind, 0, std::string(value)};
         }
-    }
-
-    if (name == "other-address") {
-        if (value.empty()) {
-            throw std::invalid_argument("--fault other-address=ADDR needs a numeric address");
-        }
-        return Fault{FaultKind::kOtherAddress, 0, std::string(value)};
     }
     throw std::invalid_argument("unknown fault '" + std::string(text) + "' (see --help)");
 }
 
 std::string FaultName(const Fault& fault) {
-    switch (fault.kind) {
-        case FaultKind::kNone:
-            return "none";
-        case FaultKind::kSilent:
-            return "silent";
-        case FaultKind::kEmpty:
-            return "empty";
-        case FaultKind::kLength:
-            return "length=" + std::to_string(fault.number);
-        case FaultKind::kOversized:
-            return "oversized";
-        case FaultKind::kWrongOriginate:
-            return "wrong-originate";
-        case FaultKind::kZeroTransmit:
-            return "zero-transmit";
-        case FaultKind::kMode:
-            return "mode=" + std::to_string(fault.number);
-        case FaultKind::kVersion:
-            return "version=" + std::to_string(fault.number);
-        case FaultKind::kGarbage:
-            return "garbage";
-        case FaultKind::kDelayMs:
-            return "delay-ms=" + std::to_string(fault.number);
-        case FaultKind::kFlood:
-            return "flood=" + std::to_string(fault.number);
-        case FaultKind::kOtherAddress:
-            return "other-address=" + fault.address;
+    for (const FaultRow& row : kFaults) {
+        if (row.kind == fault.kind) {
+            switch (row.value) {
+                case FaultValue::None:
+                    return std::string(row.name);
+                case FaultValue::Number:
+                    return std::string(row.name) + "=" + std::to_string(fault.number);
+                case FaultValue::Address:
+                    return std::string(row.name) + "=" + fault.address;
+            }
+        }
     }
-    return "unknown";
+    return "none";
+}
+
+std::string FaultHelp() {
+    std::string help;
+    for (const FaultRow& row : kFaults) {
+        std::string name(row.name);
+        std::string range;
+        if (row.value == FaultValue::Number) {
+            name += "=N";
+            range = " (N 0-" + std::to_string(row.max) + ")";
+        } else if (row.value == FaultValue::Address) {
+            name += "=ADDR";
+        }
+        // A name too long for its column puts its text on the next line.
+        name = name.size() < 17 ? name + std::string(17 - name.size(), ' ')
+                                : name + "\n" + std::string(23, ' ');
+        help += "      " + name + std::string(row.help) + range + "\n";
+    }
+    return help;
 }
 
 std::vector<std::uint8_t> ReplyShaper::Shape(const Packet& reply) {
     Packet shaped = reply;
-    switch (fault_.kind) {
-        case FaultKind::kEmpty:
+    switch (fault.kind) {
+        case FaultKind::Empty:
             return {};
-        case FaultKind::kLength: {
+        case FaultKind::Length:
+        case FaultKind::Oversized: {
             std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
-            bytes.resize(fault_.number, 0);
+            bytes.resize(fault.kind == FaultKind::Length ? fault.number : kOversizedLength, 0);
             return bytes;
         }
-        case FaultKind::kOversized: {
-            std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
-            bytes.resize(kOversizedLength, 0);
-            return bytes;
-        }
-        case FaultKind::kWrongOriginate:
-            shaped[kOriginTimeAt + 7] ^= 0x01;
+        case FaultKind::WrongOriginate:
+            shaped[kOriginateOffset + 7] ^= 0x01;
             break;
-        case FaultKind::kZeroTransmit:
-            WriteTimestamp(shaped, kTransmitTimeAt, 0);
+        case FaultKind::ZeroTransmit:
+            WriteTimestamp(shaped, kTransmitOffset, 0);
             break;
-        case FaultKind::kMode:
-            shaped[kLeapVersionModeAt] =
-                static_cast<std::uint8_t>((shaped[kLeapVersionModeAt] & 0xF8) | fault_.number);
+        case FaultKind::Mode:
+            shaped[kModeByte] =
+                static_cast<std::uint8_t>((shaped[kModeByte] & 0xF8) | fault.number);
             break;
-        case FaultKind::kVersion:
-            shaped[kLeapVersionModeAt] =
-                static_cast<std::uint8_t>((shaped[kLeapVersionModeAt] & 0xC7) | fault_.number << 3);
+        case FaultKind::Version:
+            shaped[kModeByte] =
+                static_cast<std::uint8_t>((shaped[kModeByte] & 0xC7) | fault.number << 3);
             break;
-        case FaultKind::kGarbage:
+        case FaultKind::Garbage:
             shaped = NextGarbage();
             break;
         default:
@@ -157,7 +163,7 @@ std::vector<std::uint8_t> ReplyShaper::Shape(const Packet& reply) {
 Packet ReplyShaper::NextGarbage() {
     Packet garbage{};
     for (std::size_t i = 0; i < garbage.size(); i += 8) {
-        const std::uint64_t word = SplitMix64(garbageState_);
+        const std::uint64_t word = SplitMix64(garbageState);
         for (std::size_t j = 0; j < 8; ++j) {
             garbage[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
         }
@@ -165,7 +171,7 @@ Packet ReplyShaper::NextGarbage() {
     // Random bytes say "server" one time in eight; garbage must never pass for an answer
     // by its mode, whatever else a client checks first.
     if (ModeOf(garbage) == kModeServer) {
-        garbage[kLeapVersionModeAt] ^= 0x01;
+        garbage[kModeByte] ^= 0x01;
     }
     return garbage;
 }

@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "options.h"
-#include "port_file.h"
-#include "responder.h"
-#include "termination.h"
+#include "tools/ntp_responder/options.h"
+#include "tools/ntp_responder/port_file.h"
+#include "tools/ntp_responder/responder.h"
+#include "tools/ntp_responder/termination.h"
 
 int main(int argc, char** argv) {
     using namespace ntp_responder;
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
 

@@ -1,34 +1,18 @@
-#include "ntp_time.h"
+#include "tools/ntp_responder/ntp_time.h"
 
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <system_error>
 
 namespace ntp_responder {
 
 namespace {
 
 constexpr std::uint64_t kUnitsPerSecond = std::uint64_t{1} << 32;
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar, by counting
-// 400-year eras that start on 1 March so that the leap day falls at the end of a year
-// (Howard Hinnant's days_from_civil).
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-bool IsLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-unsigned DaysInMonth(std::int64_t year, unsigned month) {
-    constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 // Reads exactly `width` decimal digits at `pos`; the text around them is the caller's.
 std::optional<unsigned> Digits(std::string_view text, std::size_t pos, std::size_t width) {
@@ -54,6 +38,14 @@ NtpTime FromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
     const auto ns = static_cast<std::uint64_t>(nanoseconds);
     const std::uint64_t fraction = (ns * kUnitsPerSecond + 500'000'000) / 1'000'000'000;
     return (ntpSeconds << 32) + fraction;
+}
+
+NtpTime SystemClockNow() {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        throw std::system_error(errno, std::generic_category(), "clock_gettime(CLOCK_REALTIME)");
+    }
+    return FromUnix(now.tv_sec, now.tv_nsec);
 }
 
 std::uint64_t MillisecondsToUnits(std::uint64_t milliseconds) {
@@ -86,8 +78,9 @@ std::optional<NtpTime> ParseUtcInstant(std::string_view text) {
         return std::nullopt;
     }
     // No leap second 60: an NTP timestamp has no way to name it.
-    if (*year < 1900 || *month < 1 || *month > 12 || *day < 1 ||
-        *day > DaysInMonth(*year, *month) || *hour > 23 || *minute > 59 || *second > 59) {
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
+                                           std::chrono::month(*month), std::chrono::day(*day)};
+    if (*year < 1900 || !date.ok() || *hour > 23 || *minute > 59 || *second > 59) {
         return std::nullopt;
     }
 
@@ -105,7 +98,7 @@ std::optional<NtpTime> ParseUtcInstant(std::string_view text) {
         milliseconds = *digits * (width == 1 ? 100 : width == 2 ? 10 : 1);
     }
 
-    const std::int64_t days = DaysFromCivil(*year, *month, *day);
+    const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
     const std::int64_t unixSeconds =
         days * 86400 + static_cast<std::int64_t>(*hour * 3600 + *minute * 60 + *second);
     return FromUnix(unixSeconds, 0) + MillisecondsToUnits(milliseconds);

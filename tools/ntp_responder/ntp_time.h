@@ -27,6 +27,9 @@ inline constexpr std::uint32_t Fraction(NtpTime time) {
 // rounded to the nearest 2^-32 s.
 NtpTime FromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 
+// CLOCK_REALTIME, read and never set. Throws std::system_error if it cannot be read.
+NtpTime SystemClockNow();
+
 // A duration of whole milliseconds in units of 2^-32 s, rounded to nearest:
 // round(ms / 1000 * 2^32).
 std::uint64_t MillisecondsToUnits(std::uint64_t milliseconds);

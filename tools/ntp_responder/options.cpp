@@ -1,8 +1,7 @@
-#include "options.h"
+#include "tools/ntp_responder/options.h"
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <string_view>
 
 namespace ntp_responder {
@@ -16,71 +15,45 @@ constexpr double kMaxOffsetSeconds = 2147483647.0;
 
 const char kUsage[] =
     R"(Usage: ntp_responder [OPTION]...
-A loopback SNTP server for testing SNTP clients. It answers every UDP datagram
-of 1 byte or more as a server would (a short request reads as zero-padded to 48
-bytes) and never reads or writes anything but its own sockets and --port-file.
-It only reads the system clock; it never sets it.
+A loopback SNTP server for the client's tests. It answers every UDP datagram of
+1 byte or more as a server would (a short request reads as zero-padded to 48
+bytes). It only reads the system clock, never sets it, and touches nothing but
+its own sockets and --port-file.
 
 Options (each also as --name=VALUE):
   --listen ADDR      numeric IPv4 or IPv6 address to serve on (default
-                     127.0.0.1; "::1" binds with IPV6_V6ONLY)
-  --port N           UDP port, 0-65535 (default 123; 0 lets the system pick)
-  --port-file PATH   once every socket is bound, write the bound port in
-                     decimal and "\n" to PATH.tmp, then rename it to PATH
-  --stratum N        stratum, 0-255 (default 2); reference id "LOCL" at
-                     stratum 1, 127.127.1.1 otherwise
+                     127.0.0.1; an IPv6 address binds with IPV6_V6ONLY)
+  --port N           UDP port, 0-65535 (default 123; 0: the system picks)
+  --port-file PATH   once every socket is bound, write the port and "\n" to
+                     PATH.tmp, then rename it to PATH
+  --stratum N        stratum, 0-255 (default 2)
   --leap N           leap indicator, 0-3 (default 0)
-  --hold-ms N        wait N ms, 0-600000, between reading the receive time and
-                     reading the transmit time and sending (default 0)
-  --offset SECONDS   serve CLOCK_REALTIME plus SECONDS (decimal, may be
+  --hold-ms N        hold each request N ms, 0-600000, between the receive and
+                     the transmit timestamp (default 0)
+  --offset SECONDS   serve the system clock plus SECONDS (decimal, may be
                      negative, |SECONDS| < 2^31; default 0)
-  --fixed-time UTC   serve a stopped clock instead: YYYY-MM-DDTHH:MM:SS[.mmm]Z
-                     (not with --offset). The receive timestamp is that instant
-                     exactly, the transmit timestamp that instant plus the
-                     hold. Seconds count from 1900-01-01T00:00:00Z modulo 2^32.
-                     1 to 3 digits after the point are a decimal fraction of a
-                     second (".5" is 500 ms); for M milliseconds the 32-bit
-                     fraction is round(M / 1000 * 2^32), computed exactly as
-                     floor((M * 2^32 + 500) / 1000) (no M gives a tie);
-                     e.g. ".045" gives 193273528 (0x0B851EB8)
+  --fixed-time UTC   serve a stopped clock, YYYY-MM-DDTHH:MM:SS[.mmm]Z (not
+                     with --offset): the receive timestamp is that instant, the
+                     transmit timestamp that instant plus the hold; M ms give
+                     the fraction round(M / 1000 * 2^32)
   --lifetime SECONDS exit with status 0 after SECONDS (decimal, > 0, default
                      60), so a forgotten responder never lingers
-  --count N          exit with status 0 once N requests have been dealt with
-                     (default unlimited); requests after the Nth are not read
   --quiet            no log; otherwise one line per request on stderr
   --fault NAME       misbehave in one way (at most one --fault):
-      silent            read requests, never answer
-      empty             answer with a 0-byte datagram
-      length=N          the reply cut or zero-padded to N bytes, 0-1024
-      oversized         the reply zero-padded to 200 bytes
-      wrong-originate   originate timestamp with its lowest bit flipped
-      zero-transmit     transmit timestamp all zero
-      mode=N            mode bits set to N, 0-7
-      version=N         version bits set to N, 0-7, instead of the request's
-      garbage           48 bytes from a fixed-seed generator: the Nth reply of
-                        every run is the same; its mode is never 4
-      delay-ms=N        the reply, stamped as usual, leaves N ms (0-600000)
-                        later, as on a slow path: the client sees a round trip
-                        N ms longer than the server's hold
-      flood=N           first N decoy replies (N 0-1000) from a second socket
-                        on the listen address and an ephemeral port: 48 bytes,
-                        correct originate, receive and transmit timestamps one
-                        hour (3600 s) late; then the true reply from the
-                        listening socket
-      other-address=ADDR  the true reply comes from a second socket bound to
-                        ADDR (same family as --listen) on the listening port,
-                        or an ephemeral port if that cannot be bound; the
-                        listening socket sends nothing
-  -h, --help         show this text and exit
+)";
 
-The reply: LI | VN (the request's) | mode 4, stratum, poll (the request's),
-precision -20, root delay 2^-8 s, root dispersion 2^-7 s, reference id,
-reference timestamp = receive timestamp - 1 s, originate = the request's
-transmit timestamp bit for bit, receive and transmit timestamps.
+const char kUsageEnd[] =
+    R"(  -h, --help         show this text and exit
 
-Exit status: 0 after --lifetime, --count, SIGTERM or SIGINT; 1 when serving
-fails (a socket cannot be bound, the port file cannot be written); 2 for a bad
-command line.
+The reply: --leap, the request's version, mode 4, --stratum, the request's poll,
+precision -20, root delay 2^-8 s, root dispersion 2^-7 s, reference id "LOCL"
+at stratum 1 and 127.127.1.1 above, reference timestamp 1 s before the receive
+timestamp, and as originate timestamp the request's transmit timestamp, bit for
+bit.
+
+Exit status: 0 after --lifetime, SIGTERM or SIGINT; 1 when serving fails (a
+socket cannot be bound, the port file cannot be written); 2 for a bad command
+line.
 )";
 
 template <typename Number>
@@ -175,9 +148,6 @@ Options ParseOptions(int argc, char** argv) {
             if (options.lifetimeSeconds <= 0 || options.lifetimeSeconds > kMaxLifetimeSeconds) {
                 throw UsageError("--lifetime needs SECONDS above 0 and at most 1000000");
             }
-        } else if (name == "--count") {
-            options.count = ParseInteger<std::uint64_t>(name, value(), 1,
-                                                        std::numeric_limits<std::uint64_t>::max());
         } else if (name == "--offset") {
             offsetSeconds = ParseDecimal(name, value());
             if (std::fabs(*offsetSeconds) > kMaxOffsetSeconds) {
@@ -218,7 +188,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     options.listen = ParseAddress("--listen", listen);
     options.listen.SetPort(port);
-    if (options.fault.kind == FaultKind::kOtherAddress) {
+    if (options.fault.kind == FaultKind::OtherAddress) {
         options.otherAddress = ParseAddress("--fault other-address", options.fault.address);
         if (options.otherAddress->Family() != options.listen.Family()) {
             throw UsageError("--fault other-address needs the family of --listen");
@@ -227,8 +197,8 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-const char* UsageText() {
-    return kUsage;
+std::string UsageText() {
+    return kUsage + FaultHelp() + kUsageEnd;
 }
 
 }  // namespace ntp_responder

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "faults.h"
-#include "ntp_time.h"
-#include "udp.h"
+#include "tools/ntp_responder/faults.h"
+#include "tools/ntp_responder/ntp_time.h"
+#include "tools/ntp_responder/udp.h"
 
 namespace ntp_responder {
 
@@ -18,7 +18,6 @@ struct Options {
     std::uint8_t leap = 0;
     std::uint32_t holdMs = 0;
     double lifetimeSeconds = 60;
-    std::optional<std::uint64_t> count;
     bool quiet = false;
     std::int64_t offsetUnits = 0;  // 2^-32 s
     std::optional<NtpTime> fixedTime;
@@ -36,6 +35,6 @@ class UsageError : public std::runtime_error {
 // Throws UsageError naming the option at fault.
 Options ParseOptions(int argc, char** argv);
 
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace ntp_responder

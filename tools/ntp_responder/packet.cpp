@@ -1,4 +1,4 @@
-#include "packet.h"
+#include "tools/ntp_responder/packet.h"
 
 #include <algorithm>
 
@@ -30,24 +30,16 @@ void WriteBigEndian32(Packet& packet, std::size_t at, std::uint32_t value) {
 
 Packet RequestFromDatagram(std::span<const std::uint8_t> datagram) {
     Packet request{};
-    std::copy_n(datagram.begin(), std::min(datagram.size(), kPacketSize), request.begin());
+    std::copy_n(datagram.begin(), std::min(datagram.size(), kHeaderSize), request.begin());
     return request;
 }
 
 std::uint8_t VersionOf(const Packet& packet) {
-    return static_cast<std::uint8_t>((packet[kLeapVersionModeAt] >> 3) & 0x7);
+    return static_cast<std::uint8_t>((packet[kModeByte] >> 3) & 0x7);
 }
 
 std::uint8_t ModeOf(const Packet& packet) {
-    return static_cast<std::uint8_t>(packet[kLeapVersionModeAt] & 0x7);
-}
-
-NtpTime ReadTimestamp(const Packet& packet, std::size_t at) {
-    NtpTime time = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        time = (time << 8) | packet[at + i];
-    }
-    return time;
+    return static_cast<std::uint8_t>(packet[kModeByte] & 0x7);
 }
 
 void WriteTimestamp(Packet& packet, std::size_t at, NtpTime time) {
@@ -58,21 +50,21 @@ void WriteTimestamp(Packet& packet, std::size_t at, NtpTime time) {
 Packet BuildReply(const Packet& request, const ServerStatus& status, NtpTime receiveTime,
                   NtpTime transmitTime) {
     Packet reply{};
-    reply[kLeapVersionModeAt] =
+    reply[kModeByte] =
         static_cast<std::uint8_t>((status.leap & 0x3) << 6 | VersionOf(request) << 3 | kModeServer);
-    reply[kStratumAt] = status.stratum;
-    reply[kPollAt] = request[kPollAt];
-    reply[kPrecisionAt] = static_cast<std::uint8_t>(kPrecisionLog2);
-    WriteBigEndian32(reply, kRootDelayAt, kRootDelay);
-    WriteBigEndian32(reply, kRootDispersionAt, kRootDispersion);
-    WriteBigEndian32(reply, kReferenceIdAt,
+    reply[kStratumByte] = status.stratum;
+    reply[kPollByte] = request[kPollByte];
+    reply[kPrecisionByte] = static_cast<std::uint8_t>(kPrecisionLog2);
+    WriteBigEndian32(reply, kRootDelayOffset, kRootDelay);
+    WriteBigEndian32(reply, kRootDispersionOffset, kRootDispersion);
+    WriteBigEndian32(reply, kReferenceIdOffset,
                      status.stratum == 1 ? kLocalClockName : kLocalClockAddress);
-    WriteTimestamp(reply, kReferenceTimeAt, receiveTime - kReferenceAge);
+    WriteTimestamp(reply, kReferenceOffset, receiveTime - kReferenceAge);
     // The client matches the answer to its request by this copy, so it is the request's
     // transmit field byte for byte, whatever it holds.
-    std::copy_n(request.begin() + kTransmitTimeAt, 8, reply.begin() + kOriginTimeAt);
-    WriteTimestamp(reply, kReceiveTimeAt, receiveTime);
-    WriteTimestamp(reply, kTransmitTimeAt, transmitTime);
+    std::copy_n(request.begin() + kTransmitOffset, 8, reply.begin() + kOriginateOffset);
+    WriteTimestamp(reply, kReceiveOffset, receiveTime);
+    WriteTimestamp(reply, kTransmitOffset, transmitTime);
     return reply;
 }
 

@@ -1,4 +1,4 @@
-#include "responder.h"
+#include "tools/ntp_responder/responder.h"
 
 #include <poll.h>
 
@@ -19,24 +19,6 @@ constexpr std::size_t kReceiveBufferSize = 2048;
 // A client that floods us must not hold back the replies that are already due.
 constexpr int kMaxReadsPerWake = 64;
 
-ResponderClock ClockFor(const Options& options) {
-    return options.fixedTime ? ResponderClock::Fixed(*options.fixedTime)
-                             : ResponderClock::Real(options.offsetUnits);
-}
-
-// The other-address fault answers from the listening port on another address when it can,
-// so that only the address gives the reply away; an ephemeral port is the fallback when
-// that port is taken there (the same address, or a wildcard listener).
-UdpSocket BindOtherAddress(SocketAddress address, std::uint16_t port) {
-    address.SetPort(port);
-    try {
-        return UdpSocket(address);
-    } catch (const std::system_error&) {
-        address.SetPort(0);
-        return UdpSocket(address);
-    }
-}
-
 timespec TimeoutUntil(std::chrono::steady_clock::time_point wake) {
     const auto left = std::max(wake - std::chrono::steady_clock::now(),
                                std::chrono::steady_clock::duration::zero());
@@ -56,62 +38,66 @@ std::string SendOutcome(int error, std::size_t bytes, const std::string& from) {
 
 }  // namespace
 
-Responder::Responder(const Options& options)
-    : options_(options),
-      clock_(ClockFor(options)),
-      status_{options.leap, options.stratum},
-      shaper_(options.fault),
-      listening_(options.listen),
-      port_(listening_.LocalAddress().Port()) {
-    if (options.fault.kind == FaultKind::kFlood) {
+Responder::Responder(const Options& chosen)
+    : options(chosen),
+      clock(chosen.offsetUnits, chosen.fixedTime),
+      status{chosen.leap, chosen.stratum},
+      shaper(chosen.fault),
+      listening(chosen.listen),
+      port(listening.LocalAddress().Port()) {
+    if (options.fault.kind == FaultKind::Flood) {
         SocketAddress decoyAddress = options.listen;
         decoyAddress.SetPort(0);
-        floodSocket_.emplace(decoyAddress);
+        floodSocket.emplace(decoyAddress);
     }
-    if (options.fault.kind == FaultKind::kOtherAddress) {
-        otherSocket_.emplace(BindOtherAddress(*options.otherAddress, port_));
+    if (options.fault.kind == FaultKind::OtherAddress) {
+        // From the listening port on another address when it can, so that only the
+        // address gives the reply away; an ephemeral port when that port is taken there
+        // (the same address, or a wildcard listener).
+        SocketAddress other = *options.otherAddress;
+        other.SetPort(port);
+        try {
+            otherSocket.emplace(other);
+        } catch (const std::system_error&) {
+            other.SetPort(0);
+            otherSocket.emplace(other);
+        }
     }
 }
 
 void Responder::Run(TerminationSignals& signals) {
     const auto lifetime = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(options_.lifetimeSeconds));
+        std::chrono::duration<double>(options.lifetimeSeconds));
     const Clock::time_point end = Clock::now() + lifetime;
 
-    {
-        std::string line = "serving on " + listening_.LocalAddress().ToString() + ", fault " +
-                           FaultName(options_.fault);
-        if (otherSocket_) {
-            line += ", replies from " + otherSocket_->LocalAddress().ToString();
-        }
-        if (floodSocket_) {
-            line += ", decoys from " + floodSocket_->LocalAddress().ToString();
-        }
-        Log(line);
+    std::string serving =
+        "serving on " + listening.LocalAddress().ToString() + ", fault " + FaultName(options.fault);
+    if (otherSocket) {
+        serving += ", replies from " + otherSocket->LocalAddress().ToString();
     }
+    if (floodSocket) {
+        serving += ", decoys from " + floodSocket->LocalAddress().ToString();
+    }
+    Log(serving);
 
     for (;;) {
         ComposeDue();
         SendDue();
-        if (!Accepting() && holding_.empty() && delayed_.empty()) {
-            Log("stopping: " + std::to_string(accepted_) + " requests dealt with");
-            return;
-        }
-        Clock::time_point wake = end;
-        if (!holding_.empty()) {
-            wake = std::min(wake, holding_.front().replyAt);
-        }
-        if (!delayed_.empty()) {
-            wake = std::min(wake, delayed_.front().sendAt);
-        }
         if (Clock::now() >= end) {
             Log("stopping: lifetime over");
             return;
         }
+        Clock::time_point wake = end;
+        if (!holding.empty()) {
+            wake = std::min(wake, holding.front().dueAt);
+        }
+        if (!delayed.empty()) {
+            wake = std::min(wake, delayed.front().dueAt);
+        }
 
         std::array<pollfd, 2> watched{{
             {signals.Handle(), POLLIN, 0},
-            {listening_.Handle(), static_cast<short>(Accepting() ? POLLIN : 0), 0},
+            {listening.Handle(), POLLIN, 0},
         }};
         const timespec timeout = TimeoutUntil(wake);
         if (ppoll(watched.data(), watched.size(), &timeout, nullptr) < 0) {
@@ -132,103 +118,100 @@ void Responder::Run(TerminationSignals& signals) {
     }
 }
 
-bool Responder::Accepting() const {
-    return !options_.count || accepted_ < *options_.count;
-}
-
 void Responder::ReadRequests() {
     std::array<std::uint8_t, kReceiveBufferSize> buffer{};
-    for (int reads = 0; reads < kMaxReadsPerWake && Accepting(); ++reads) {
-        const auto datagram = listening_.Receive(buffer);
+    for (int reads = 0; reads < kMaxReadsPerWake; ++reads) {
+        const auto datagram = listening.Receive(buffer);
         if (!datagram) {
             return;
         }
         // Stamped at once: the time a datagram waits in this loop is the server's time,
         // which the client is entitled to see between receive and transmit, not before.
-        const NtpTime receiveTime = clock_.ReceiveTime();
+        const NtpTime receiveTime = clock.ReceiveTime();
         const Clock::time_point arrived = Clock::now();
         if (datagram->length == 0) {
             Log(datagram->peer.ToString() + " 0-byte datagram: ignored");
             continue;
         }
-        ++accepted_;
         const std::size_t kept = std::min(datagram->length, buffer.size());
-        const Packet request = RequestFromDatagram(std::span(buffer).first(kept));
-        if (options_.fault.kind == FaultKind::kSilent) {
-            LogRequest(datagram->peer, datagram->length, request, "fault silent: not answered");
+        Queued queued{datagram->peer,
+                      datagram->length,
+                      RequestFromDatagram(std::span(buffer).first(kept)),
+                      receiveTime,
+                      arrived + std::chrono::milliseconds(options.holdMs),
+                      0,
+                      {}};
+        if (options.fault.kind == FaultKind::Silent) {
+            LogRequest(queued, "fault silent: not answered");
             continue;
         }
-        holding_.push_back(Held{datagram->peer, datagram->length, request, receiveTime,
-                                arrived + std::chrono::milliseconds(options_.holdMs)});
+        holding.push_back(std::move(queued));
     }
 }
 
 void Responder::ComposeDue() {
-    while (!holding_.empty() && holding_.front().replyAt <= Clock::now()) {
-        const Held held = holding_.front();
-        holding_.pop_front();
-        const NtpTime transmitTime = clock_.TransmitTime(held.receiveTime, options_.holdMs);
-        const Packet reply = BuildReply(held.request, status_, held.receiveTime, transmitTime);
-        Outgoing outgoing{held.peer,    held.length,          held.request, held.receiveTime,
-                          transmitTime, shaper_.Shape(reply), Clock::now()};
-        if (options_.fault.kind == FaultKind::kDelayMs) {
+    while (!holding.empty() && holding.front().dueAt <= Clock::now()) {
+        Queued queued = std::move(holding.front());
+        holding.pop_front();
+        queued.transmitTime = clock.TransmitTime(queued.receiveTime, options.holdMs);
+        queued.reply = shaper.Shape(
+            BuildReply(queued.request, status, queued.receiveTime, queued.transmitTime));
+        if (options.fault.kind == FaultKind::DelayMs) {
             // The stamps stay as read: the delay is on the way back, as a slow network's,
             // so the client measures it as round-trip delay and not as server hold.
-            outgoing.sendAt += std::chrono::milliseconds(options_.fault.number);
-            delayed_.push_back(std::move(outgoing));
+            queued.dueAt = Clock::now() + std::chrono::milliseconds(options.fault.number);
+            delayed.push_back(std::move(queued));
         } else {
-            Deliver(outgoing);
+            Deliver(queued);
         }
     }
 }
 
 void Responder::SendDue() {
-    while (!delayed_.empty() && delayed_.front().sendAt <= Clock::now()) {
-        Deliver(delayed_.front());
-        delayed_.pop_front();
+    while (!delayed.empty() && delayed.front().dueAt <= Clock::now()) {
+        Deliver(delayed.front());
+        delayed.pop_front();
     }
 }
 
-void Responder::Deliver(const Outgoing& outgoing) {
+void Responder::Deliver(const Queued& queued) {
     const std::string fault =
-        options_.fault.kind == FaultKind::kNone ? "" : "fault " + FaultName(options_.fault) + ": ";
+        options.fault.kind == FaultKind::None ? "" : "fault " + FaultName(options.fault) + ": ";
 
-    if (floodSocket_) {
+    if (floodSocket) {
         // Decoys are well-formed answers to this very request, so only the port they come
         // from gives them away; their times are an hour late to show any that got through.
-        const Packet decoy =
-            BuildReply(outgoing.request, status_, outgoing.receiveTime + kDecoyShift,
-                       outgoing.transmitTime + kDecoyShift);
+        const Packet decoy = BuildReply(queued.request, status, queued.receiveTime + kDecoyShift,
+                                        queued.transmitTime + kDecoyShift);
         int decoyError = 0;
-        for (std::uint32_t i = 0; i < options_.fault.number && decoyError == 0; ++i) {
-            decoyError = floodSocket_->SendTo(outgoing.peer, decoy);
+        for (std::uint32_t i = 0; i < options.fault.number && decoyError == 0; ++i) {
+            decoyError = floodSocket->SendTo(queued.peer, decoy);
         }
         const std::string decoys = decoyError != 0
                                        ? std::string("a decoy failed: ") + std::strerror(decoyError)
-                                       : std::to_string(options_.fault.number) + " decoys from " +
-                                             floodSocket_->LocalAddress().ToString();
-        const int error = listening_.SendTo(outgoing.peer, outgoing.bytes);
-        LogRequest(outgoing.peer, outgoing.length, outgoing.request,
-                   fault + decoys + ", then " + SendOutcome(error, outgoing.bytes.size(), ""));
+                                       : std::to_string(options.fault.number) + " decoys from " +
+                                             floodSocket->LocalAddress().ToString();
+        const int error = listening.SendTo(queued.peer, queued.reply);
+        LogRequest(queued,
+                   fault + decoys + ", then " + SendOutcome(error, queued.reply.size(), ""));
         return;
     }
 
-    UdpSocket& from = otherSocket_ ? *otherSocket_ : listening_;
-    const int error = from.SendTo(outgoing.peer, outgoing.bytes);
-    LogRequest(outgoing.peer, outgoing.length, outgoing.request,
-               fault + SendOutcome(error, outgoing.bytes.size(),
-                                   otherSocket_ ? otherSocket_->LocalAddress().ToString() : ""));
+    UdpSocket& from = otherSocket ? *otherSocket : listening;
+    const int error = from.SendTo(queued.peer, queued.reply);
+    LogRequest(queued,
+               fault + SendOutcome(error, queued.reply.size(),
+                                   otherSocket ? otherSocket->LocalAddress().ToString() : ""));
 }
 
-void Responder::LogRequest(const SocketAddress& peer, std::size_t length, const Packet& request,
-                           const std::string& outcome) const {
-    Log(peer.ToString() + " " + std::to_string(length) + "-byte request, version " +
-        std::to_string(VersionOf(request)) + " mode " + std::to_string(ModeOf(request)) + ": " +
-        outcome);
+void Responder::LogRequest(const Queued& queued, const std::string& outcome) const {
+    Log(queued.peer.ToString() + " " + std::to_string(queued.length) + "-byte request, version " +
+        std::to_string(VersionOf(queued.request)) + " mode " +
+        std::to_string(ModeOf(queued.request)) + ": " + outcome);
 }
 
 void Responder::Log(const std::string& line) const {
-    if (!options_.quiet) {
+    if (!options.quiet) {
         std::fprintf(stderr, "ntp_responder: %s\n", line.c_str());
     }
 }

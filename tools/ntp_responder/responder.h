@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
-#include "options.h"
-#include "packet.h"
-#include "responder_clock.h"
-#include "termination.h"
-#include "udp.h"
+#include "tools/ntp_responder/faults.h"
+#include "tools/ntp_responder/options.h"
+#include "tools/ntp_responder/packet.h"
+#include "tools/ntp_responder/responder_clock.h"
+#include "tools/ntp_responder/termination.h"
+#include "tools/ntp_responder/udp.h"
 
 namespace ntp_responder {
 
@@ -25,55 +25,43 @@ class Responder {
     // Binds every socket the run needs; throws std::system_error when one cannot be bound.
     explicit Responder(const Options& options);
 
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return port; }
 
-    // Returns when the lifetime is over, --count requests have been dealt with, or
-    // SIGTERM or SIGINT has arrived.
+    // Returns when the lifetime is over or SIGTERM or SIGINT has arrived.
     void Run(TerminationSignals& signals);
 
   private:
     using Clock = std::chrono::steady_clock;
 
-    // A request read and stamped, waiting out the hold.
-    struct Held {
+    // A request read and stamped: first waiting out the hold, then, composed and stamped
+    // again, waiting for its moment to leave.
+    struct Queued {
         SocketAddress peer;
         std::size_t length;
         Packet request;
         NtpTime receiveTime;
-        Clock::time_point replyAt;
+        Clock::time_point dueAt;
+        NtpTime transmitTime = 0;
+        std::vector<std::uint8_t> reply;
     };
 
-    // A reply composed and stamped, waiting for its moment to leave.
-    struct Outgoing {
-        SocketAddress peer;
-        std::size_t length;
-        Packet request;
-        NtpTime receiveTime;
-        NtpTime transmitTime;
-        std::vector<std::uint8_t> bytes;
-        Clock::time_point sendAt;
-    };
-
-    bool Accepting() const;
     void ReadRequests();
     void ComposeDue();
     void SendDue();
-    void Deliver(const Outgoing& outgoing);
-    void LogRequest(const SocketAddress& peer, std::size_t length, const Packet& request,
-                    const std::string& outcome) const;
+    void Deliver(const Queued& queued);
+    void LogRequest(const Queued& queued, const std::string& outcome) const;
     void Log(const std::string& line) const;
 
-    const Options& options_;
-    ResponderClock clock_;
-    ServerStatus status_;
-    ReplyShaper shaper_;
-    UdpSocket listening_;
-    std::uint16_t port_;
-    std::optional<UdpSocket> floodSocket_;
-    std::optional<UdpSocket> otherSocket_;
-    std::deque<Held> holding_;
-    std::deque<Outgoing> delayed_;
-    std::uint64_t accepted_ = 0;
+    const Options& options;
+    ResponderClock clock;
+    ServerStatus status;
+    ReplyShaper shaper;
+    UdpSocket listening;
+    std::uint16_t port;
+    std::optional<UdpSocket> floodSocket;
+    std::optional<UdpSocket> otherSocket;
+    std::deque<Queued> holding;
+    std::deque<Queued> delayed;
 };
 
 }  // namespace ntp_responder

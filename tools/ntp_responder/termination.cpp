@@ -1,4 +1,4 @@
-#include "termination.h"
+#include "tools/ntp_responder/termination.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -26,8 +26,8 @@ TerminationSignals::TerminationSignals() {
     if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
         throw std::system_error(errno, std::generic_category(), "sigprocmask");
     }
-    handle_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (handle_ < 0) {
+    handle = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (handle < 0) {
         const int error = errno;
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
         throw std::system_error(error, std::generic_category(), "signalfd");
@@ -37,13 +37,13 @@ TerminationSignals::TerminationSignals() {
 // The signals stay blocked: this object lives until the process ends, and a second SIGTERM
 // that arrived while we were stopping must not turn a clean exit into "killed by signal".
 TerminationSignals::~TerminationSignals() {
-    close(handle_);
+    close(handle);
 }
 
 int TerminationSignals::Take() {
     signalfd_siginfo info{};
     for (;;) {
-        const ssize_t got = read(handle_, &info, sizeof info);
+        const ssize_t got = read(handle, &info, sizeof info);
         if (got == static_cast<ssize_t>(sizeof info)) {
             return static_cast<int>(info.ssi_signo);
         }

@@ -13,13 +13,13 @@ class TerminationSignals {
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    int Handle() const { return handle_; }
+    int Handle() const { return handle; }
 
     // The number of a signal that has arrived, or 0 when none has.
     int Take();
 
   private:
-    int handle_ = -1;
+    int handle = -1;
 };
 
 }  // namespace ntp_responder

@@ -1,4 +1,4 @@
-#include "udp.h"
+#include "tools/ntp_responder/udp.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -23,30 +23,30 @@ std::optional<SocketAddress> SocketAddress::Parse(std::string_view text, std::ui
         return std::nullopt;
     }
     SocketAddress address;
-    std::memcpy(&address.storage_, found->ai_addr, found->ai_addrlen);
-    address.length_ = found->ai_addrlen;
+    std::memcpy(&address.storage, found->ai_addr, found->ai_addrlen);
+    address.length = found->ai_addrlen;
     freeaddrinfo(found);
     return address;
 }
 
 std::uint16_t SocketAddress::Port() const {
     if (Family() == AF_INET6) {
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage_)->sin6_port);
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
     }
-    return ntohs(reinterpret_cast<const sockaddr_in*>(&storage_)->sin_port);
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
 }
 
 void SocketAddress::SetPort(std::uint16_t port) {
     if (Family() == AF_INET6) {
-        reinterpret_cast<sockaddr_in6*>(&storage_)->sin6_port = htons(port);
+        reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port = htons(port);
     } else {
-        reinterpret_cast<sockaddr_in*>(&storage_)->sin_port = htons(port);
+        reinterpret_cast<sockaddr_in*>(&storage)->sin_port = htons(port);
     }
 }
 
 std::string SocketAddress::ToString() const {
     char host[NI_MAXHOST] = "?";
-    getnameinfo(Raw(), length_, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+    getnameinfo(Raw(), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
     const std::string port = std::to_string(Port());
     if (Family() == AF_INET6) {
         return "[" + std::string(host) + "]:" + port;
@@ -55,28 +55,26 @@ std::string SocketAddress::ToString() const {
 }
 
 UdpSocket::UdpSocket(const SocketAddress& local) {
-    const auto fail = [&local](const char* call) {
+    // Closes what was opened: a constructor that throws runs no destructor.
+    const auto fail = [this, &local](const char* call) {
         const int error = errno;
+        Close();
         return std::system_error(error, std::generic_category(),
                                  std::string(call) + " " + local.ToString());
     };
-    handle_ = socket(local.Family(), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (handle_ < 0) {
+    handle = socket(local.Family(), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle < 0) {
         throw fail("socket");
     }
     if (local.Family() == AF_INET6) {
         // "::" must not also take the IPv4 port; a test that wants both runs two responders.
         const int on = 1;
-        if (setsockopt(handle_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) {
-            const auto error = fail("setsockopt(IPV6_V6ONLY)");
-            Close();
-            throw error;
+        if (setsockopt(handle, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) {
+            throw fail("setsockopt(IPV6_V6ONLY)");
         }
     }
-    if (bind(handle_, local.Raw(), local.Length()) != 0) {
-        const auto error = fail("bind");
-        Close();
-        throw error;
+    if (bind(handle, local.Raw(), local.Length()) != 0) {
+        throw fail("bind");
     }
 }
 
@@ -84,30 +82,17 @@ UdpSocket::~UdpSocket() {
     Close();
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 void UdpSocket::Close() {
-    if (handle_ >= 0) {
-        close(handle_);
-        handle_ = -1;
+    if (handle >= 0) {
+        close(handle);
+        handle = -1;
     }
 }
 
 SocketAddress UdpSocket::LocalAddress() const {
     SocketAddress address;
     *address.LengthSlot() = SocketAddress::Capacity();
-    if (getsockname(handle_, address.Raw(), address.LengthSlot()) != 0) {
+    if (getsockname(handle, address.Raw(), address.LengthSlot()) != 0) {
         throw std::system_error(errno, std::generic_category(), "getsockname");
     }
     return address;
@@ -119,7 +104,7 @@ std::optional<UdpSocket::Datagram> UdpSocket::Receive(std::span<std::uint8_t> bu
         *datagram.peer.LengthSlot() = SocketAddress::Capacity();
         // MSG_TRUNC makes the result the datagram's real length, so a long request is
         // logged as long rather than as the size of our buffer.
-        const ssize_t got = recvfrom(handle_, buffer.data(), buffer.size(), MSG_TRUNC,
+        const ssize_t got = recvfrom(handle, buffer.data(), buffer.size(), MSG_TRUNC,
                                      datagram.peer.Raw(), datagram.peer.LengthSlot());
         if (got >= 0) {
             datagram.length = static_cast<std::size_t>(got);
@@ -143,7 +128,7 @@ std::optional<UdpSocket::Datagram> UdpSocket::Receive(std::span<std::uint8_t> bu
 int UdpSocket::SendTo(const SocketAddress& peer, std::span<const std::uint8_t> bytes) {
     for (;;) {
         const ssize_t sent =
-            sendto(handle_, bytes.data(), bytes.size(), MSG_NOSIGNAL, peer.Raw(), peer.Length());
+            sendto(handle, bytes.data(), bytes.size(), MSG_NOSIGNAL, peer.Raw(), peer.Length());
         if (sent >= 0) {
             return 0;
         }

@@ -19,21 +19,21 @@ class SocketAddress {
 
     SocketAddress() = default;
 
-    int Family() const { return storage_.ss_family; }
+    int Family() const { return storage.ss_family; }
     std::uint16_t Port() const;
     void SetPort(std::uint16_t port);
     // "127.0.0.1:123" or "[::1]:123", for the log.
     std::string ToString() const;
 
-    sockaddr* Raw() { return reinterpret_cast<sockaddr*>(&storage_); }
-    const sockaddr* Raw() const { return reinterpret_cast<const sockaddr*>(&storage_); }
-    socklen_t Length() const { return length_; }
-    socklen_t* LengthSlot() { return &length_; }
+    sockaddr* Raw() { return reinterpret_cast<sockaddr*>(&storage); }
+    const sockaddr* Raw() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    socklen_t Length() const { return length; }
+    socklen_t* LengthSlot() { return &length; }
     static socklen_t Capacity() { return sizeof(sockaddr_storage); }
 
   private:
-    sockaddr_storage storage_{};
-    socklen_t length_ = 0;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
 };
 
 // A non-blocking UDP socket, bound on construction and closed by its destructor.
@@ -42,12 +42,10 @@ class UdpSocket {
     // Throws std::system_error naming the address when the socket cannot be made or bound.
     explicit UdpSocket(const SocketAddress& local);
     ~UdpSocket();
-    UdpSocket(UdpSocket&& other) noexcept;
-    UdpSocket& operator=(UdpSocket&& other) noexcept;
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    int Handle() const { return handle_; }
+    int Handle() const { return handle; }
     SocketAddress LocalAddress() const;
 
     struct Datagram {
@@ -64,7 +62,7 @@ class UdpSocket {
   private:
     void Close();
 
-    int handle_ = -1;
+    int handle = -1;
 };
 
 }  // namespace ntp_responder
