@@ -202,11 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
-    SKIP_WITHOUT_PRIVATE_NETWORK();
-    const test::ProcessResult run = test::RunInTestHosts(
-        "Table/InProgramRun.*", "127.0.0.1 localhost\n", {NTP_RESPONDER_BINARY});
-    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
+    test::ExpectPassingInTestHosts("Table/InProgramRun.*", "127.0.0.1 localhost\n",
+                                   {NTP_RESPONDER_BINARY});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/chrony_server.h"
+#include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/last_error.h"
 #include "sntp/ntp_query_client.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"
+#include "tests/support/test_hosts.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(AddressTextByName, TheNameFlagsReachTheCall) {
 }
 
 TEST(AddressText, NamesInTestHosts) {
-    test::ExpectPassingInTestHosts("AddressTextByName.*", 1);
+    test::ExpectPassingInTestHosts("AddressTextByName.*");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"
+#include "tests/support/test_hosts.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(ToHostByName, ConnectByNamePassesOverAnAddressOfAnotherFamily) {
 }
 
 TEST(ToHostByNameOf, NamesInTestHosts) {
-    test::ExpectPassingInTestHosts("ToHostByName.*", 3);
+    test::ExpectPassingInTestHosts("ToHostByName.*");
 }
 
 }  // namespace

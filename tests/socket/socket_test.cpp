@@ -12,6 +12,7 @@
 
 #include "platform/error_numbers.h"
 #include "tests/support/sockets.h"
+#include "tests/support/test_hosts.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(InTestHosts, AFailedResolutionLeavesAHeldSocketOpen) {
 }
 
 TEST(ConnectToHost, ByNameInTestHosts) {
-    test::ExpectPassingInTestHosts("InTestHosts.*", 3);
+    test::ExpectPassingInTestHosts("InTestHosts.*");
 }
 
 }  // namespace

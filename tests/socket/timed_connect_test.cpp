@@ -9,6 +9,7 @@
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"
+#include "tests/support/test_hosts.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(TimedConnectByName, WhenEveryAddressFailsTheLastErrorIsThrown) {
 }
 
 TEST(TimedConnectOf, NamesInTestHosts) {
-    test::ExpectPassingInTestHosts("TimedConnectByName.*", 2);
+    test::ExpectPassingInTestHosts("TimedConnectByName.*");
 }
 
 }  // namespace

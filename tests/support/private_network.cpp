@@ -4,6 +4,16 @@
 
 namespace test {
 
+bool PrivateNetworkAvailable(std::string* why) {
+    static const ProcessResult probe =
+        RunProcess({"unshare", "-rn", "ip", "link", "set", "lo", "up"}, std::chrono::seconds(10));
+    if (probe.exitStatus == 0) {
+        return true;
+    }
+    *why = "cannot make a private network namespace with 'unshare -rn' and 'ip': " + probe.err;
+    return false;
+}
+
 ProcessResult RunInPrivateNetwork(const std::vector<std::string>& responder,
                                   const std::vector<std::string>& command,
                                   const std::string& hostsLines) {

@@ -151,16 +151,6 @@ int BackgroundProcess::Stop() {
     return status;
 }
 
-bool PrivateNetworkAvailable(std::string* why) {
-    static const ProcessResult probe =
-        RunProcess({"unshare", "-rn", "ip", "link", "set", "lo", "up"}, std::chrono::seconds(10));
-    if (probe.exitStatus == 0) {
-        return true;
-    }
-    *why = "cannot make a private network namespace with 'unshare -rn' and 'ip': " + probe.err;
-    return false;
-}
-
 TemporaryFolder::TemporaryFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "timeprobe-test-XXXXXX").string();

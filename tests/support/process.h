@@ -39,17 +39,6 @@ class BackgroundProcess {
     int status = -1;
 };
 
-// Whether `unshare -rn` can make a private user and network namespace here;
-// the reason when it cannot. Asked once per test program.
-bool PrivateNetworkAvailable(std::string* why);
-
-// Skips the running test, with the reason, where no private network
-// namespace can be made. For a test body or a fixture's SetUp.
-#define SKIP_WITHOUT_PRIVATE_NETWORK()                            \
-    if (std::string why; ::test::PrivateNetworkAvailable(&why)) { \
-    } else                                                        \
-        GTEST_SKIP() << why
-
 // A fresh folder under the system's temporary folder, removed with the object.
 class TemporaryFolder {
   public:

@@ -1,15 +1,12 @@
-#include "tests/support/sockets.h"
+#include "tests/support/loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-
-#include "tests/support/test_hosts.h"
 
 namespace test {
 namespace {
@@ -110,43 +107,6 @@ int OpenDescriptorCount() {
     const std::filesystem::directory_iterator entries("/proc/self/fd");
     // The iterator holds one descriptor of its own while it reads.
     return static_cast<int>(std::distance(begin(entries), end(entries))) - 1;
-}
-
-const char* const kTwoFamilyHosts =
-    "::1 dual.test\n"
-    "127.0.0.1 dual.test\n"
-    "::1 fail.test\n"
-    "192.0.2.1 fail.test\n";
-
-void InTestHostsOnly::SetUp() {
-    if (!InsideTestHosts()) {
-        GTEST_SKIP() << "runs inside its own namespace, started by a test named ...InTestHosts";
-    }
-}
-
-std::vector<Endpoint> InTestHostsOnly::Resolve(const char* name) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    std::vector<Endpoint> addresses;
-    if (getaddrinfo(name, "1", &hints, &list) == 0) {
-        for (const addrinfo* e = list; e != nullptr; e = e->ai_next) {
-            Endpoint a;
-            std::memcpy(&a.record, e->ai_addr, e->ai_addrlen);
-            a.length = static_cast<int>(e->ai_addrlen);
-            addresses.push_back(a);
-        }
-        freeaddrinfo(list);
-    }
-    return addresses;
-}
-
-void ExpectPassingInTestHosts(const std::string& filter, int count) {
-    SKIP_WITHOUT_PRIVATE_NETWORK();
-    const ProcessResult run = RunInTestHosts(filter, kTwoFamilyHosts);
-    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-    const std::string passed = "[  PASSED  ] " + std::to_string(count) + " test";
-    EXPECT_NE(run.out.find(passed), std::string::npos) << run.out;
 }
 
 }  // namespace test
