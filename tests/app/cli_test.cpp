@@ -2,7 +2,10 @@
 // status, against our responder on port 123 in a private network namespace.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -57,61 +60,99 @@ INSTANTIATE_TEST_SUITE_P(Table, Usage,
                                          UsageCase{"OnlyOptions", {"/s", "/x", "-sync"}}),
                          test::CaseName());
 
-// "DD/MM/YYYY, HH:MM:SS" in UTC, as the report prints it.
-std::time_t ParseDate(const std::string& date) {
+// "DD/MM/YYYY, HH:MM:SS.mmm" in UTC, as the report prints it, in milliseconds
+// since 1970.
+std::int64_t ParseDateMs(const std::string& date) {
     std::tm utc{};
-    if (strptime(date.c_str(), "%d/%m/%Y, %H:%M:%S", &utc) == nullptr) {
+    const char* rest = strptime(date.c_str(), "%d/%m/%Y, %H:%M:%S", &utc);
+    if (rest == nullptr || *rest != '.') {
         return -1;
     }
-    return timegm(&utc);
+    return std::int64_t{timegm(&utc)} * 1000 + std::stoi(rest + 1);
+}
+
+std::int64_t MsSince1970(std::chrono::system_clock::time_point instant) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch())
+        .count();
+}
+
+// The four dates of a report (ms since 1970) and its delay and offset (s).
+struct Report {
+    std::int64_t originate, receive, transmit, destination;
+    double delay, offset;
+};
+
+// The report as the program prints it, with `tail` after the offset line.
+std::optional<Report> ParseReport(const std::string& out, const std::string& tail) {
+    const std::string date = "(\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\\.\\d{3})";
+    const std::string lines[] = {
+        "Time was successfully retrieved from NTP server",
+        "                            DD/MM/YYYY  HH:MM:SS.MS",
+        "Client Originate Date was   " + date,
+        "Server Receive Date was     " + date,
+        "Server Transmit Date was    " + date,
+        "Client Destination Date was " + date,
+        "Round trip delay was (-?\\d+\\.\\d{6}) seconds",
+        "Local clock offset was (-?\\d+\\.\\d{6}) seconds",
+    };
+    std::string pattern;
+    for (const std::string& line : lines) {
+        pattern += line + "\n";
+    }
+    const std::regex report(pattern + tail);
+    std::smatch m;
+    if (!std::regex_match(out, m, report)) {
+        return std::nullopt;
+    }
+    return Report{ParseDateMs(m[1]), ParseDateMs(m[2]), ParseDateMs(m[3]),
+                  ParseDateMs(m[4]), std::stod(m[5]),   std::stod(m[6])};
+}
+
+// The delay and the offset are the protocol's, from the report's own dates:
+// delay = (T4 - T1) - (T3 - T2) and offset = ((T2 - T1) + (T3 - T4)) / 2.
+// The dates show whole milliseconds, so each result may be a few off.
+void ExpectDelayAndOffsetOfTheDates(const Report& r) {
+    constexpr double kDateRounding = 0.0025;
+    const auto seconds = [](std::int64_t ms) { return static_cast<double>(ms) / 1000.0; };
+    const double t1 = seconds(r.originate), t2 = seconds(r.receive), t3 = seconds(r.transmit),
+                 t4 = seconds(r.destination);
+    EXPECT_NEAR(r.delay, (t4 - t1) - (t3 - t2), kDateRounding);
+    EXPECT_NEAR(r.offset, ((t2 - t1) + (t3 - t4)) / 2, kDateRounding);
 }
 
 TEST_F(Cli, ReportsEveryValueInItsFormat) {
-    const std::time_t before = std::time(nullptr);
+    const auto before = std::chrono::system_clock::now();
     const test::ProcessResult r =
         Run({NTP_RESPONDER_BINARY, "--fixed-time", "2024-01-05T09:03:07.250Z", "--hold-ms", "500",
              "--stratum", "4", "--leap", "1"},
             {"127.0.0.1"});
-    const std::time_t after = std::time(nullptr);
+    const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
-
-    // Our own clock stamps the first and the last date; the server's are known.
-    const std::regex report(
-        "Time was successfully retrieved from NTP server\n"
-        "                            DD/MM/YYYY  HH:MM:SS.MS\n"
-        "Client Originate Date was   (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
-        "Server Receive Date was     05/01/2024, 09:03:07\\.250\n"
-        "Server Transmit Date was    05/01/2024, 09:03:07\\.750\n"
-        "Client Destination Date was (\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d)\\.\\d{3}\n"
-        // The server held the request for 500 ms: that is not part of the
-        // delay, which on loopback is well under a second (and may read a
-        // millisecond below zero, as the dates are whole milliseconds).
-        "Round trip delay was -?0\\.\\d{6} seconds\n"
-        "Local clock offset was -\\d+\\.\\d{6} seconds\n"
-        "Response Stratum: 4\n"
-        "Response Leap Indicator: 1\n");
-    std::smatch dates;
-    ASSERT_TRUE(std::regex_match(r.out, dates, report)) << r.out;
-    for (const std::string& date : {dates[1].str(), dates[2].str()}) {
-        const std::time_t stamped = ParseDate(date);
-        EXPECT_GE(stamped, before) << date;
-        EXPECT_LE(stamped, after) << date;
-    }
     EXPECT_EQ(r.err, "");
+
+    const std::optional<Report> report =
+        ParseReport(r.out, "Response Stratum: 4\nResponse Leap Indicator: 1\n");
+    ASSERT_TRUE(report) << r.out;
+    // The server's dates are its stopped clock, then that plus the hold.
+    EXPECT_EQ(report->receive, ParseDateMs("05/01/2024, 09:03:07.250"));
+    EXPECT_EQ(report->transmit, ParseDateMs("05/01/2024, 09:03:07.750"));
+    // Our own clock stamps the first and the last, in the order of the run.
+    EXPECT_GE(report->originate, MsSince1970(before));
+    EXPECT_LE(report->originate, report->destination);
+    EXPECT_LE(report->destination, MsSince1970(after));
+    // The server held the request for 500 ms: the delay leaves that out.
+    ExpectDelayAndOffsetOfTheDates(*report);
 }
 
 TEST_F(Cli, ShowsAPositiveOffsetWithSixDecimals) {
     const test::ProcessResult r = Run({NTP_RESPONDER_BINARY, "--offset", "2.5"}, {"127.0.0.1"});
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
-    std::smatch offset;
-    ASSERT_TRUE(std::regex_search(r.out, offset,
-                                  std::regex("\nLocal clock offset was (\\d\\.\\d{6}) seconds\n")))
-        << r.out;
+    const std::optional<Report> report =
+        ParseReport(r.out, "Response Stratum: 2\nResponse Leap Indicator: 0\n");
+    ASSERT_TRUE(report) << r.out;
+    ExpectDelayAndOffsetOfTheDates(*report);
     // Loose enough for a loaded machine, tight enough to see the sign and size.
-    EXPECT_NEAR(std::stod(offset[1].str()), 2.5, 0.1);
-    EXPECT_TRUE(
-        std::regex_search(r.out, std::regex("\nRound trip delay was -?0\\.\\d{6} seconds\n")))
-        << r.out;
+    EXPECT_NEAR(report->offset, 2.5, 0.1);
 }
 
 struct HostCase {

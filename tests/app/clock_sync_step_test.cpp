@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -157,6 +158,14 @@ struct ProgramCase {
     std::size_t sets;
 };
 
+// What the responder of that run serves: its clock this far ahead of ours.
+constexpr double kServedAhead = 2.5;
+constexpr const char* kServedAheadText = "2.5";
+
+double SecondsOf(std::chrono::system_clock::time_point instant) {
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
+
 class InProgramRun : public testing::TestWithParam<ProgramCase> {
   protected:
     void SetUp() override {
@@ -178,7 +187,9 @@ TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
     CSNTPApp app;
 
     testing::internal::CaptureStdout();
+    const auto before = std::chrono::system_clock::now();
     const int status = CWinApp::Run(static_cast<int>(args.size()), argv.data());
+    const auto after = std::chrono::system_clock::now();
     const std::string out = testing::internal::GetCapturedStdout();
 
     const std::regex report(
@@ -192,7 +203,17 @@ TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
         std::string(GetParam().tail));
     EXPECT_TRUE(std::regex_match(out, report)) << out;
     EXPECT_EQ(status, GetParam().exitStatus);
-    EXPECT_EQ(clock.sets.size(), GetParam().sets);
+    ASSERT_EQ(clock.sets.size(), GetParam().sets);
+    // Forward by the served offset, from a reading taken during the run. The
+    // measured offset is off by at most half the round trip, which the run
+    // bounds, and the step drops what is below a millisecond.
+    const double slack = (SecondsOf(after) - SecondsOf(before)) / 2 + 0.002;
+    for (const platform::ClockTime& set : clock.sets) {
+        const double setTo =
+            static_cast<double>(set.seconds) + 1e-9 * static_cast<double>(set.nanoseconds);
+        EXPECT_GE(setTo, SecondsOf(before) + kServedAhead - slack);
+        EXPECT_LE(setTo, SecondsOf(after) + kServedAhead + slack);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
     test::ExpectPassingInTestHosts("Table/InProgramRun.*", "127.0.0.1 localhost\n",
-                                   {NTP_RESPONDER_BINARY});
+                                   {NTP_RESPONDER_BINARY, "--offset", kServedAheadText});
 }
 
 }  // namespace
