@@ -15,6 +15,14 @@ if [ -n "$warnings" ]; then
     exit 1
 fi
 
+# The version in its title is the project's.
+version=$(sed -nE 's/^project\(timeprobe VERSION ([0-9.]+) .*/\1/p' "$source/CMakeLists.txt")
+title=$(grep -m1 '^\.TH ' "$page")
+if [[ $title != *"\"timeprobe $version\""* ]]; then
+    echo "FAILED: the man page's title ($title) is not of version $version" >&2
+    exit 1
+fi
+
 # One paragraph a line, spaces squeezed, so that a phrase is found whatever
 # its line breaks in the source.
 rendered=$(groff -man -Tascii -rLL=5000n -P-cbou "$page" | tr -s ' ')

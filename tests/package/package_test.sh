@@ -84,6 +84,22 @@ bad-prefix)
     [ -z "$(ls -A "$work/read-only")" ] || fail "the read-only prefix was written to"
     ;;
 
+no-dpkg)
+    # On a PATH without Debian's packaging tools, scripts/package says what
+    # to install before it builds anything.
+    bare=$work/bare-path
+    rm -rf "$bare"
+    mkdir -p "$bare"
+    ln -s "$(command -v dirname)" "$bare/dirname"
+    status=0
+    out=$(PATH=$bare TIMEPROBE_PACKAGE_BUILD=$work/no-dpkg "$BASH" "$source/scripts/package" 2>&1) ||
+        status=$?
+    [ $status -eq 1 ] || fail "without dpkg-deb scripts/package exited $status: $out"
+    [[ $out == *"dpkg-deb is missing; install Debian's dpkg and dpkg-dev"* ]] ||
+        fail "without dpkg-deb scripts/package said: $out"
+    [ ! -e "$work/no-dpkg" ] || fail "without dpkg-deb scripts/package began a build"
+    ;;
+
 contents)
     need dpkg-deb "Debian's dpkg"
     deb=$(the_deb)
@@ -106,8 +122,8 @@ contents)
     [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 
     # No maintainer script: nothing may grant the clock at install time.
-    control=$(dpkg-deb -I "$deb" | awk '/^ +[0-9]+ bytes, +[0-9]+ lines/ { print $NF }' | sort)
-    same_files "the control archive holds other files" "$(printf '%s\n' control md5sums)" \
+    control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort)
+    same_files "the control archive holds other files" "$(printf '%s\n' ./control ./md5sums)" \
         "$control"
 
     # gzip -9n: maximum compression, and no file name or time stamp, so
