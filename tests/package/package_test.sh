@@ -157,6 +157,18 @@ runs)
         fail "a query of the loopback responder printed: $out"
     ;;
 
+zip)
+    # Made only where the Windows build can be: its toolchain file in the
+    # source, its cross compiler installed.
+    [ -e "$source/cmake/mingw-w64-x86_64.cmake" ] ||
+        { echo "skipped: this source has no Windows build"; exit 77; }
+    need x86_64-w64-mingw32-g++-posix "Debian's g++-mingw-w64-x86-64-posix"
+    zip=$package_build-win64/packages/timeprobe-$version-win64.zip
+    [ -e "$zip" ] || fail "scripts/package made no $zip"
+    same_files "the zip holds other files" "$(printf "timeprobe-$version-win64/%s\n" LICENSE \
+        README.md timeprobe.exe)" "$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
+    ;;
+
 lintian)
     need lintian "Debian's lintian"
     # Errors fail; every other tag is shown.
