@@ -149,6 +149,11 @@ runs)
     out=$("$timeprobe") || status=$?
     [ $status -eq 2 ] || fail "without a host it exited $status"
     [[ $out == "timeprobe host [/s]"* ]] || fail "without a host it printed: $out"
+    if ! unshare -rmn true 2>/dev/null; then
+        echo "skipped: the query (the usage text was right): the kernel refuses this user" \
+            "a private network namespace"
+        exit 77
+    fi
     status=0
     out=$(unshare -rmn "$source/scripts/in_private_network.sh" "$responder" -- \
         "$timeprobe" 127.0.0.1) || status=$?
