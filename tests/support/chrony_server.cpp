@@ -8,10 +8,16 @@
 namespace test {
 namespace {
 
+// The tests take chronyd from Debian's package unpacked into the build tree
+// (scripts/get-chronyd), so that no chrony service need be installed; a
+// machine that has chrony installed lends its own.
 std::string ChronydPath() {
-    // Debian puts it in sbin, which is not on every user's PATH.
-    const char* const installed = "/usr/sbin/chronyd";
-    return std::filesystem::exists(installed) ? installed : "chronyd";
+    for (const char* const path : {CHRONYD_BINARY, "/usr/sbin/chronyd"}) {
+        if (std::filesystem::exists(path)) {
+            return path;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -24,9 +30,15 @@ ChronyServer::~ChronyServer() {
 
 bool ChronyServer::Start(std::string* why) {
     const std::string chronyd = ChronydPath();
+    if (chronyd.empty()) {
+        *why = std::string("no chronyd at ") + CHRONYD_BINARY +
+               " (scripts/get-chronyd BUILD_DIR unpacks Debian's there) nor in /usr/sbin";
+        return false;
+    }
+    // A library that this system lacks shows here, before any namespace.
     const ProcessResult version = RunProcess({chronyd, "-v"}, std::chrono::seconds(10));
     if (version.exitStatus != 0) {
-        *why = "chronyd is not installed (scripts/install-deps installs Debian's chrony)";
+        *why = chronyd + " does not run here: " + version.out + version.err;
         return false;
     }
 
@@ -62,8 +74,12 @@ bool ChronyServer::Running() {
 }
 
 ProcessResult ChronyServer::RunBeside(const std::vector<std::string>& command) const {
+    // --preserve-credentials: nsenter would otherwise call setgroups, which
+    // the kernel denies in a user namespace that an unprivileged user made
+    // (unshare -r writes "deny" to its setgroups file). Our user is root there
+    // already.
     std::vector<std::string> argv = {"nsenter", "--target", std::to_string(process->Pid()),
-                                     "--user", "--net"};
+                                     "--user",  "--net",    "--preserve-credentials"};
     argv.insert(argv.end(), command.begin(), command.end());
     return RunProcess(argv);
 }

@@ -1,0 +1,60 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a
+# .deb on Linux, a ZIP of the Windows build. Only the program and its
+# documents are installed; the responder, the tests and the benchmarks are
+# build-tree tools and install nothing.
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    # One folder a user unpacks anywhere: the program beside its documents.
+    install(TARGETS timeprobe RUNTIME DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")
+else()
+    include(GNUInstallDirs)
+    install(TARGETS timeprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/timeprobe.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION net)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the timeprobe developers <timeprobe@example.org>")
+    # The dependencies are read from the binary by dpkg-shlibdeps (dpkg-dev).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # CPack puts the summary first and indents each line; an empty line
+    # becomes Debian's " .".
+    set(CPACK_PACKAGE_DESCRIPTION
+        "timeprobe asks one NTP server for the time with SNTP (one request and one
+reply over UDP port 123), prints the four timestamps of the exchange, the
+round-trip delay, the clock offset, the server's stratum and leap
+indicator, and with /s steps the system clock by the offset.
+
+The package grants no capability: for users other than root to set the
+clock, the administrator gives the binary cap_sys_time, as timeprobe(1)
+explains.")
+    # Debian's layout: the man page, the changelog and the larger documents
+    # gzipped -9n, and the
+    # copyright file beside the documents. Done on CPack's staging tree only,
+    # so that `cmake --install` keeps the plain files.
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_layout.cmake)
+    set(TIMEPROBE_DEBIAN_FILES ${CMAKE_CURRENT_LIST_DIR}/debian)
+endif()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the timeprobe developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-shot SNTP client that reports and can step the clock")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+# CPack runs the pre-build script in a process of its own; it sees only
+# CPACK_ variables.
+set(CPACK_TIMEPROBE_DEBIAN_FILES ${TIMEPROBE_DEBIAN_FILES})
+set(CPACK_TIMEPROBE_STRIP ${CMAKE_STRIP})
+set(CPACK_TIMEPROBE_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_TIMEPROBE_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_TIMEPROBE_MANDIR ${CMAKE_INSTALL_MANDIR})
+include(CPack)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The man page renders without a warning, and says what the README's tables
+# say: every exit status, error number and /s line with its meaning.
+#
+#   man_page_test.sh SOURCE_DIR
+set -euo pipefail
+source=$1
+page=$source/doc/timeprobe.1
+command -v groff >/dev/null || { echo "skipped: groff is not installed (groff-base)"; exit 77; }
+
+warnings=$(groff -man -ww -z "$page" 2>&1)
+if [ -n "$warnings" ]; then
+    echo "$warnings" >&2
+    echo "FAILED: groff warns about doc/timeprobe.1" >&2
+    exit 1
+fi
+
+# The version in its title is the project's.
+version=$(sed -nE 's/^project\(timeprobe VERSION ([0-9.]+) .*/\1/p' "$source/CMakeLists.txt")
+title=$(grep -m1 '^\.TH ' "$page")
+if [[ $title != *"\"timeprobe $version\""* ]]; then
+    echo "FAILED: the man page's title ($title) is not of version $version" >&2
+    exit 1
+fi
+
+# One paragraph a line, spaces squeezed, so that a phrase is found whatever
+# its line breaks in the source.
+rendered=$(groff -man -Tascii -rLL=5000n -P-cbou "$page" | tr -s ' ')
+
+# The rows of the README's tables under these headings, one cell a line.
+cells=$(awk '
+    /^#/ { keep = ($0 ~ /^### (Exit status|Error numbers)$/ || $0 ~ /^## Setting the clock/) }
+    keep && /^\| / && !/^\|---/ && !/^\| (status|N|line) \|/ {
+        n = split($0, cell, / \| /)
+        for (i = 1; i <= n; ++i) { sub(/^\| /, "", cell[i]); sub(/ \|$/, "", cell[i]); print cell[i] }
+    }' "$source/README.md")
+[ "$(wc -l <<<"$cells")" -ge 20 ] || { echo "FAILED: the README's tables were not found" >&2; exit 1; }
+
+missing=0
+while IFS= read -r cell; do
+    # A cell that quotes program lines: each quoted line on its own.
+    if [[ $cell == \`* ]]; then
+        phrases=$(grep -o '`[^`]*`' <<<"$cell" | tr -d '`')
+    else
+        phrases=$(tr -d '`' <<<"$cell")
+    fi
+    while IFS= read -r phrase; do
+        if ! grep -qiF -- "$phrase" <<<"$rendered"; then
+            echo "the man page does not say: $phrase" >&2
+            missing=1
+        fi
+    done <<<"$phrases"
+done <<<"$cells"
+[ $missing -eq 0 ] || { echo "FAILED: the man page and the README differ" >&2; exit 1; }
