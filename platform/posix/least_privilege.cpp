@@ -1,0 +1,73 @@
+#include "platform/least_privilege.h"
+
+#include <sys/capability.h>
+#include <sys/prctl.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/error_table.h"
+#include "platform/last_error.h"
+
+namespace platform {
+namespace {
+
+struct CapabilitiesDeleter {
+    void operator()(void* state) const noexcept { cap_free(state); }
+};
+using Capabilities = std::unique_ptr<std::remove_pointer_t<cap_t>, CapabilitiesDeleter>;
+
+bool FailWithErrno() {
+    SetLastError(static_cast<std::uint32_t>(MapSystemErrno(errno)));
+    return false;
+}
+
+bool IsPermitted(cap_t state, cap_value_t capability) {
+    cap_flag_value_t value = CAP_CLEAR;
+    return cap_get_flag(state, capability, CAP_PERMITTED, &value) == 0 && value == CAP_SET;
+}
+
+// The program never starts another, so the bounding set and the ambient set
+// only matter against a fault that would make it; they go while the process
+// may still drop them (the bounding set needs CAP_SETPCAP, which only root
+// has here: without it they stay as they are, and that is no failure).
+void NarrowWhatAnExecCouldGain() {
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    cap_reset_ambient();
+    for (cap_value_t capability = 0; capability < cap_max_bits(); ++capability) {
+        if (cap_get_bound(capability) == 1) {
+            cap_drop_bound(capability);  // refused without CAP_SETPCAP: nothing lost
+        }
+    }
+}
+
+bool SetOnlyPermitted(bool keepClock) {
+    const Capabilities state(cap_init());  // every set empty
+    if (!state) {
+        return FailWithErrno();
+    }
+    const cap_value_t clock = CAP_SYS_TIME;
+    if (keepClock && cap_set_flag(state.get(), CAP_PERMITTED, 1, &clock, CAP_SET) != 0) {
+        return FailWithErrno();
+    }
+    // Only ever a subset of what is held, which the kernel always allows.
+    return cap_set_proc(state.get()) == 0 ? true : FailWithErrno();
+}
+
+}  // namespace
+
+bool KeepOnlyClockPrivilege(bool clockNeeded) {
+    const Capabilities current(cap_get_proc());
+    if (!current) {
+        return FailWithErrno();
+    }
+    const bool keepClock = clockNeeded && IsPermitted(current.get(), CAP_SYS_TIME);
+    NarrowWhatAnExecCouldGain();
+    return SetOnlyPermitted(keepClock);
+}
+
+bool GiveUpClockPrivilege() {
+    return SetOnlyPermitted(false);
+}
+
+}  // namespace platform
