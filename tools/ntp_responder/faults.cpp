@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include <time.h>
+
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -27,6 +29,18 @@ std::uint64_t SplitMix64(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
+// What an off-path forger who knows the client's clock would echo to a client that
+// stamps its request with that clock to the millisecond: CLOCK_REALTIME (never the
+// served, offset clock) cut to whole milliseconds, the fraction on the scale of 2^32 - 1
+// that such a client writes, (M * (2^32 - 1) + 500) / 1000.
+NtpTime ClockToTheMillisecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t milliseconds = static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    const NtpTime whole = FromUnix(now.tv_sec, 0);
+    return whole | ((milliseconds * 0xFFFF'FFFFULL + 500) / 1000);
+}
+
 }  // namespace
 
 Fault ParseFault(std::string_view text) {
@@ -45,6 +59,7 @@ Fault ParseFault(std::string_view text) {
         {"empty", FaultKind::kEmpty},
         {"oversized", FaultKind::kOversized},
         {"wrong-originate", FaultKind::kWrongOriginate},
+        {"clock-originate", FaultKind::kClockOriginate},
         {"zero-transmit", FaultKind::kZeroTransmit},
         {"garbage", FaultKind::kGarbage},
     };
@@ -98,6 +113,8 @@ std::string FaultName(const Fault& fault) {
             return "oversized";
         case FaultKind::kWrongOriginate:
             return "wrong-originate";
+        case FaultKind::kClockOriginate:
+            return "clock-originate";
         case FaultKind::kZeroTransmit:
             return "zero-transmit";
         case FaultKind::kMode:
@@ -133,6 +150,9 @@ std::vector<std::uint8_t> ReplyShaper::Shape(const Packet& reply) {
         }
         case FaultKind::kWrongOriginate:
             shaped[kOriginTimeAt + 7] ^= 0x01;
+            break;
+        case FaultKind::kClockOriginate:
+            WriteTimestamp(shaped, kOriginTimeAt, ClockToTheMillisecond());
             break;
         case FaultKind::kZeroTransmit:
             WriteTimestamp(shaped, kTransmitTimeAt, 0);

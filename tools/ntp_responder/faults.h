@@ -20,6 +20,7 @@ enum class FaultKind {
     kLength,          // the reply cut or zero-padded to `number` bytes
     kOversized,       // the reply zero-padded to 200 bytes
     kWrongOriginate,  // the originate timestamp's lowest bit flipped
+    kClockOriginate,  // the originate timestamp this machine's clock, not the request's
     kZeroTransmit,    // the transmit timestamp all zero
     kMode,            // the mode bits set to `number`
     kVersion,         // the version bits set to `number` instead of the request's

@@ -54,6 +54,9 @@ Options (each also as --name=VALUE):
       length=N          the reply cut or zero-padded to N bytes, 0-1024
       oversized         the reply zero-padded to 200 bytes
       wrong-originate   originate timestamp with its lowest bit flipped
+      clock-originate   originate timestamp this machine's clock at the
+                        request's arrival, to the millisecond (fraction
+                        (M * (2^32 - 1) + 500) / 1000), not the request's own
       zero-transmit     transmit timestamp all zero
       mode=N            mode bits set to N, 0-7
       version=N         version bits set to N, 0-7, instead of the request's
