@@ -9,6 +9,9 @@ include(CheckLinkerFlag)
 include(CheckPIESupported)
 
 option(TIMEPROBE_HARDEN "Build with stack protection, fortified calls, PIE and full RELRO" ON)
+# 1 where the build's calls are fortified (a generator expression), for the test
+# that checks the built program.
+set(TIMEPROBE_FORTIFIED 0)
 
 function(timeprobe_harden_compile flag)
     string(MAKE_C_IDENTIFIER "TIMEPROBE_HAS${flag}" result)
@@ -38,7 +41,8 @@ if(TIMEPROBE_HARDEN)
     # and would step past AddressSanitizer's own checks of the same calls.
     # Any level the toolchain sets by itself is replaced, not redefined.
     if(NOT TIMEPROBE_SANITIZE AND NOT TIMEPROBE_FUZZ)
-        add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+        set(TIMEPROBE_FORTIFIED "$<NOT:$<CONFIG:Debug>>")
+        add_compile_options("$<${TIMEPROBE_FORTIFIED}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
     endif()
     if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
         timeprobe_harden_link(-z,relro)

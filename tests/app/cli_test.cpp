@@ -218,6 +218,42 @@ TEST_F(Cli, AReportThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
 }
 
+// Standard output that takes nothing: a full disk, or a pipe whose reader has
+// gone (the sleep lets `true` end first). Every such run ends with 1, never
+// with SIGPIPE; with /s the report is written before the step, so the clock is
+// never asked to move (strace would show the call, which the namespace refuses).
+struct UnwritableCase {
+    const char* name;
+    const char* sink;
+    std::vector<std::string> args;
+};
+
+const char* const kToFullDisk =
+    "strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\" >/dev/full;"
+    "echo \"status=$?\" >&2";
+const char* const kToClosedPipe =
+    "{ sleep 0.5; strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\";"
+    "echo \"status=$?\" >&2; } | true";
+
+class CliUnwritable : public Cli, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(CliUnwritable, ExitsWith1AndLeavesTheClockAlone) {
+    std::vector<std::string> command = {"sh", "-c", GetParam().sink, TIMEPROBE_BINARY};
+    command.insert(command.end(), GetParam().args.begin(), GetParam().args.end());
+    const test::ProcessResult r = test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, command);
+    EXPECT_EQ(r.err, "status=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliUnwritable,
+    testing::Values(UnwritableCase{"FullDiskWithSync", kToFullDisk, {"127.0.0.1", "/s"}},
+                    UnwritableCase{"ClosedPipe", kToClosedPipe, {"127.0.0.1"}},
+                    UnwritableCase{"ClosedPipeWithSync", kToClosedPipe, {"127.0.0.1", "/s"}},
+                    UnwritableCase{"ClosedPipeFailedQuery", kToClosedPipe, {"127.0.0.2"}},
+                    // 2 says that the usage text was shown; here it was not.
+                    UnwritableCase{"ClosedPipeUsage", kToClosedPipe, {}}),
+    test::CaseName());
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFailure,
     testing::Values(FailureCase{"NoAnswer",
