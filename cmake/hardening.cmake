@@ -2,8 +2,9 @@
 # it is built, by default, with the hardening that Debian gives its own
 # packages. Included before the first target, so that every object linked
 # into timeprobe (the libraries too) gets it. Each flag is asked of the
-# compiler or linker first; what a toolchain lacks is left out, and a
-# non-ELF build (MinGW) takes none of the ELF-only linker flags.
+# compiler or linker first; what a toolchain lacks is left out. A Windows
+# build takes none of it: MinGW's stack protector and fortified calls need
+# libssp linked in, and the linker flags are ELF's.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
@@ -29,7 +30,7 @@ function(timeprobe_harden_link flag)
     endif()
 endfunction()
 
-if(TIMEPROBE_HARDEN)
+if(TIMEPROBE_HARDEN AND NOT WIN32)
     check_pie_supported(OUTPUT_VARIABLE pie_output LANGUAGES CXX)
     if(CMAKE_CXX_LINK_PIE_SUPPORTED)
         set(CMAKE_POSITION_INDEPENDENT_CODE ON)
