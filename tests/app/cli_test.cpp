@@ -218,6 +218,36 @@ TEST_F(Cli, AReportThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
 }
 
+// The report leaves in one write; with /s that write comes before the clock
+// is asked to move, and the step's line follows in a write of its own.
+TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
+    const std::vector<std::string> trace = {
+        "strace", "-qq", "-e", "trace=write,clock_settime", "-e", "signal=none", "-s", "0"};
+    std::vector<std::string> plain = trace;
+    plain.insert(plain.end(), {TIMEPROBE_BINARY, "127.0.0.1"});
+    const test::ProcessResult report = test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, plain);
+    ASSERT_EQ(report.exitStatus, 0) << report.out << report.err;
+    EXPECT_TRUE(
+        std::regex_match(report.err, std::regex("write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
+        << report.err;
+
+    std::vector<std::string> sync = trace;
+    sync.insert(sync.end(), {TIMEPROBE_BINARY, "127.0.0.1", "/s"});
+    const test::ProcessResult step = test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, sync);
+    EXPECT_EQ(step.exitStatus, 1) << step.out << step.err;
+    // The first write is the whole report, up to its last line.
+    const std::size_t reportEnd = step.out.find("Response Leap Indicator: 0\n");
+    ASSERT_NE(reportEnd, std::string::npos) << step.out;
+    const std::string reportLength =
+        std::to_string(reportEnd + std::string("Response Leap Indicator: 0\n").size());
+    EXPECT_TRUE(std::regex_match(
+        step.err,
+        std::regex("write\\(1, \"\"\\.\\.\\., " + reportLength + "\\)\\s+= " + reportLength +
+                   "\nclock_settime\\(.*\\) = -1 EPERM .*\n"
+                   "write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
+        << step.err;
+}
+
 // Standard output that takes nothing: a full disk, or a pipe whose reader has
 // gone (the sleep lets `true` end first). Every such run ends with 1, never
 // with SIGPIPE; with /s the report is written before the step, so the clock is
