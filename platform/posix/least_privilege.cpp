@@ -27,16 +27,16 @@ bool IsPermitted(cap_t state, cap_value_t capability) {
     return cap_get_flag(state, capability, CAP_PERMITTED, &value) == 0 && value == CAP_SET;
 }
 
-// The program never starts another, so the bounding set and the ambient set
-// only matter against a fault that would make it; they go while the process
-// may still drop them (the bounding set needs CAP_SETPCAP, which only root
-// has here: without it they stay as they are, and that is no failure).
+// The program never starts another, so what an exec could gain only matters
+// against a fault that would make one. The bounding set goes while the
+// process may still drop it: that needs CAP_SETPCAP, which only root has
+// here; without it the set stays as it is, and that is no failure.
 void NarrowWhatAnExecCouldGain() {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     cap_reset_ambient();
     for (cap_value_t capability = 0; capability < cap_max_bits(); ++capability) {
-        if (cap_get_bound(capability) == 1) {
-            cap_drop_bound(capability);  // refused without CAP_SETPCAP: nothing lost
+        if (cap_get_bound(capability) == 1 && cap_drop_bound(capability) != 0) {
+            return;  // no CAP_SETPCAP: none of the others would go either
         }
     }
 }
