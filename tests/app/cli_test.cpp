@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,20 +221,35 @@ TEST_F(Cli, AReportThatCannotBeWrittenIsAFailure) {
 
 // The report leaves in one write; with /s that write comes before the clock
 // is asked to move, and the step's line follows in a write of its own.
+// The lines of an strace log about standard output and the clock; a
+// sanitized build's runtime writes to descriptors of its own as well.
+std::string WritesAndClockCalls(const std::string& log) {
+    std::istringstream lines(log);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("write(1,") || line.starts_with("clock_settime(")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
     const std::vector<std::string> trace = {
         "strace", "-qq", "-e", "trace=write,clock_settime", "-e", "signal=none", "-s", "0"};
     std::vector<std::string> plain = trace;
     plain.insert(plain.end(), {TIMEPROBE_BINARY, "127.0.0.1"});
-    const test::ProcessResult report = test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, plain);
+    const test::ProcessResult report =
+        test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, test::UnderPtrace(plain));
     ASSERT_EQ(report.exitStatus, 0) << report.out << report.err;
-    EXPECT_TRUE(
-        std::regex_match(report.err, std::regex("write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
+    EXPECT_TRUE(std::regex_match(WritesAndClockCalls(report.err),
+                                 std::regex("write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
         << report.err;
 
     std::vector<std::string> sync = trace;
     sync.insert(sync.end(), {TIMEPROBE_BINARY, "127.0.0.1", "/s"});
-    const test::ProcessResult step = test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, sync);
+    const test::ProcessResult step =
+        test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, test::UnderPtrace(sync));
     EXPECT_EQ(step.exitStatus, 1) << step.out << step.err;
     // The first write is the whole report, up to its last line.
     const std::size_t reportEnd = step.out.find("Response Leap Indicator: 0\n");
@@ -241,7 +257,7 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
     const std::string reportLength =
         std::to_string(reportEnd + std::string("Response Leap Indicator: 0\n").size());
     EXPECT_TRUE(std::regex_match(
-        step.err,
+        WritesAndClockCalls(step.err),
         std::regex("write\\(1, \"\"\\.\\.\\., " + reportLength + "\\)\\s+= " + reportLength +
                    "\nclock_settime\\(.*\\) = -1 EPERM .*\n"
                    "write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
@@ -270,7 +286,8 @@ class CliUnwritable : public Cli, public testing::WithParamInterface<UnwritableC
 TEST_P(CliUnwritable, ExitsWith1AndLeavesTheClockAlone) {
     std::vector<std::string> command = {"sh", "-c", GetParam().sink, TIMEPROBE_BINARY};
     command.insert(command.end(), GetParam().args.begin(), GetParam().args.end());
-    const test::ProcessResult r = test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, command);
+    const test::ProcessResult r =
+        test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, test::UnderPtrace(command));
     EXPECT_EQ(r.err, "status=1\n");
 }
 

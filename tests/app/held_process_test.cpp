@@ -92,8 +92,9 @@ TEST(HeldInTheStep, TheClockIsSetFromAReadingTakenAfterThePrivilegeCalls) {
     SKIP_WITHOUT_PRIVATE_NETWORK();
     const test::ProcessResult r = test::RunInPrivateNetwork(
         {NTP_RESPONDER_BINARY, "--offset", "2.5"},
-        {"strace", "-qq", "-ttt", "-e", "trace=capget,capset,clock_settime", "-e",
-         "inject=capget,capset:delay_exit=700000", TIMEPROBE_BINARY, "127.0.0.1", "/s"});
+        test::UnderPtrace({"strace", "-qq", "-ttt", "-e", "trace=capget,capset,clock_settime", "-e",
+                           "inject=capget,capset:delay_exit=700000", TIMEPROBE_BINARY, "127.0.0.1",
+                           "/s"}));
     EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
     EXPECT_TRUE(r.out.ends_with("Failed to set the local time. Error:1314\n")) << r.out;
 
