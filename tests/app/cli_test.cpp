@@ -264,6 +264,35 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
         << step.err;
 }
 
+// The request's cookie comes from the system's random source or not at all:
+// a failed read fails the query with its number, and no request leaves.
+struct RandomFailureCase {
+    const char* name;
+    const char* injected;  // the errno that getrandom returns
+    const char* line;
+};
+
+class CliRandomFailure : public Cli, public testing::WithParamInterface<RandomFailureCase> {};
+
+TEST_P(CliRandomFailure, FailsTheQueryAndSendsNothing) {
+    const test::ProcessResult r = test::RunInPrivateNetwork(
+        {NTP_RESPONDER_BINARY},
+        test::UnderPtrace({"strace", "-qq", "-e", "trace=getrandom,sendto,sendmsg", "-e",
+                           std::string("inject=getrandom:error=") + GetParam().injected, "-s", "0",
+                           TIMEPROBE_BINARY, "127.0.0.1"}));
+    EXPECT_EQ(r.out, GetParam().line);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err.find("send"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRandomFailure,
+    testing::Values(RandomFailureCase{"NoSuchCall", "ENOSYS",
+                                      "Failed to retrieve time from NTP server, Error:50\n"},
+                    RandomFailureCase{"FilteredOut", "EPERM",
+                                      "Failed to retrieve time from NTP server, Error:1314\n"}),
+    test::CaseName());
+
 // Standard output that takes nothing: a full disk, or a pipe whose reader has
 // gone (the sleep lets `true` end first). Every such run ends with 1, never
 // with SIGPIPE; with /s the report is written before the step, so the clock is
