@@ -28,17 +28,13 @@ bool IsPermitted(cap_t state, cap_value_t capability) {
 }
 
 // The program never starts another, so what an exec could gain only matters
-// against a fault that would make one. The bounding set goes while the
-// process may still drop it: that needs CAP_SETPCAP, which only root has
-// here; without it the set stays as it is, and that is no failure.
+// against a fault that would make one. With no_new_privs an exec keeps at
+// most the permitted set it starts from, root's included, so the bounding
+// set need not be emptied as well (that would take some eighty system calls
+// on every run, and is only allowed to root). The ambient set needs nothing:
+// the kernel drops from it whatever leaves the inheritable set below.
 void NarrowWhatAnExecCouldGain() {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    cap_reset_ambient();
-    for (cap_value_t capability = 0; capability < cap_max_bits(); ++capability) {
-        if (cap_get_bound(capability) == 1 && cap_drop_bound(capability) != 0) {
-            return;  // no CAP_SETPCAP: none of the others would go either
-        }
-    }
 }
 
 bool SetOnlyPermitted(bool keepClock) {

@@ -21,11 +21,11 @@ constexpr std::uint64_t kClockBit = std::uint64_t{1} << 25;  // CAP_SYS_TIME
 // responder's three-second hold, and waits for its end.
 const char* const kReadStatusWhileHeld =
     "\"$0\" \"$@\" & pid=$!; sleep 1;"
-    "grep -E '^Cap(Inh|Prm|Eff|Bnd|Amb):' /proc/$pid/status >&2; wait $pid";
+    "grep -E '^(Cap(Inh|Prm|Eff|Amb)|NoNewPrivs):' /proc/$pid/status >&2; wait $pid";
 
 std::map<std::string, std::uint64_t> CapabilitySets(const std::string& status) {
     std::map<std::string, std::uint64_t> sets;
-    const std::regex line("(Cap[A-Za-z]+):\\s*([0-9a-f]+)");
+    const std::regex line("(Cap[A-Za-z]+|NoNewPrivs):\\s*([0-9a-f]+)");
     for (auto it = std::sregex_iterator(status.begin(), status.end(), line);
          it != std::sregex_iterator(); ++it) {
         sets[(*it)[1].str()] = std::stoull((*it)[2].str(), nullptr, 16);
@@ -57,8 +57,8 @@ TEST_P(LeastPrivilege, OnlyTheClockRightIsKeptAndOnlyForTheStep) {
     EXPECT_EQ(sets.at("CapEff"), 0u) << r.err;  // enabled only around the change
     EXPECT_EQ(sets.at("CapInh"), 0u) << r.err;
     EXPECT_EQ(sets.at("CapAmb"), 0u) << r.err;
-    // Root may still drop the bounding set, and does: no exec could win back more.
-    EXPECT_EQ(sets.at("CapBnd"), 0u) << r.err;
+    // No exec could gain more than is left here, not even root's.
+    EXPECT_EQ(sets.at("NoNewPrivs"), 1u) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
