@@ -18,6 +18,34 @@ bool IsWithinLimit(double clockOffset) {
     return std::fabs(clockOffset) < kLimitSeconds;  // false for NaN as well
 }
 
+// With the privilege already enabled: the time now, after the report, not any
+// time of the exchange, moved by the offset and set at once. A failure line
+// is printed with the privilege still enabled, while the last error is still
+// the failed call's; the caller releases the privilege.
+bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
+    SYSTEMTIME time{};
+    GetSystemTime(&time);
+    FILETIME fileTime{};
+    if (!SystemTimeToFileTime(&time, &fileTime)) {
+        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n", GetLastError());
+        return false;
+    }
+    // Two's-complement addition: a negative adjustment moves the time back.
+    const auto adjustment = static_cast<std::uint64_t>(ClockAdjustment(clockOffset));
+    fileTime = MakeFileTime(FileTimeCount(fileTime) + adjustment);
+    // The clock gets whole milliseconds; the conversion drops the rest.
+    if (!FileTimeToSystemTime(&fileTime, &time)) {
+        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n", GetLastError());
+        return false;
+    }
+    if (!client.ApplySystemTime(time, false)) {
+        std::printf("Failed to set the local time. Error:%u\n", GetLastError());
+        return false;
+    }
+    std::printf("Time was successfully synchronized\n");
+    return true;
+}
+
 }  // namespace
 
 std::int64_t ClockAdjustment(double clockOffset) {
@@ -35,27 +63,14 @@ bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
         return false;
     }
 
-    // The time now, after the report, not any time of the exchange.
-    SYSTEMTIME time{};
-    GetSystemTime(&time);
-    FILETIME fileTime{};
-    if (!SystemTimeToFileTime(&time, &fileTime)) {
-        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n", GetLastError());
-        return false;
-    }
-    // Two's-complement addition: a negative adjustment moves the time back.
-    const auto adjustment = static_cast<std::uint64_t>(ClockAdjustment(result.clockOffset));
-    fileTime = MakeFileTime(FileTimeCount(fileTime) + adjustment);
-    // The clock gets whole milliseconds; the conversion drops the rest.
-    if (!FileTimeToSystemTime(&fileTime, &time)) {
-        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n", GetLastError());
-        return false;
-    }
-
-    if (!client.ApplySystemTime(time, true)) {
+    // The privilege first: from the reading of the clock to its setting
+    // nothing may stand that the process can be stopped in (not even a
+    // system call), or the length of the stop is taken off the clock.
+    if (!client.AcquireClockPrivilege()) {
         std::printf("Failed to set the local time. Error:%u\n", GetLastError());
         return false;
     }
-    std::printf("Time was successfully synchronized\n");
-    return true;
+    const bool set = SetClockByOffset(client, result.clockOffset);
+    client.ReleaseClockPrivilege();
+    return set;
 }

@@ -22,6 +22,10 @@ void PrintSocketStartupFailure(std::uint32_t errorNumber) {
     std::printf("Failed to initialize Winsock, Error:%u\n", errorNumber);
 }
 
+void PrintPrivilegeFailure(std::uint32_t errorNumber) {
+    std::printf("Failed to give up privileges, Error:%u\n", errorNumber);
+}
+
 void PrintReport(const NtpQueryResult& result) {
     std::printf("Time was successfully retrieved from NTP server\n");
     std::printf("                            DD/MM/YYYY  HH:MM:SS.MS\n");

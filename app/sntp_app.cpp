@@ -1,20 +1,36 @@
 #include "app/sntp_app.h"
 
+#include <cstdio>
+
 #include "app/clock_sync_step.h"
 #include "app/command_line_info.h"
 #include "app/exit_status.h"
 #include "app/report.h"
 #include "platform/last_error.h"
+#include "platform/least_privilege.h"
 #include "sntp/ntp_query_client.h"
 #include "socket/socket_exception.h"
 
 namespace {
 constexpr std::uint32_t kNtpPort = 123;
+
+// Whether everything printed so far has reached standard output.
+bool OutputWritten() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
+}  // namespace
 
 bool CSNTPApp::InitInstance() {
     CMyCommandLineInfo commandLine;
     ParseCommandLine(commandLine);
+    // Name resolution, the reply's parsing and the report run with no
+    // privilege at all; only /s keeps the right to set the clock, disabled.
+    if (!platform::KeepOnlyClockPrivilege(commandLine.syncRequested &&
+                                          !commandLine.fileName.empty())) {
+        PrintPrivilegeFailure(GetLastError());
+        SetExitStatus(kExitFailure);
+        return false;
+    }
     if (commandLine.fileName.empty()) {
         PrintUsage();
         SetExitStatus(kExitUsage);
@@ -30,9 +46,23 @@ bool CSNTPApp::InitInstance() {
         NtpQueryResult result{};
         client.Query(commandLine.fileName.c_str(), result, kNtpPort);
         PrintReport(result);
+        if (!commandLine.syncRequested) {
+            SetExitStatus(kExitSuccess);
+            return false;
+        }
+        // A script that reads the report must have it before the clock
+        // moves: a report that cannot be written leaves the clock alone.
+        if (!OutputWritten()) {
+            SetExitStatus(kExitFailure);
+            return false;
+        }
         // With /s, success means the clock was set.
-        const bool done = !commandLine.syncRequested || SynchronizeClock(client, result);
-        SetExitStatus(done ? kExitSuccess : kExitFailure);
+        const bool set = SynchronizeClock(client, result);
+        // Whatever became of the step, the right is not needed again. Giving
+        // up a held right cannot be refused; were it ever, the process ends
+        // here all the same.
+        platform::GiveUpClockPrivilege();
+        SetExitStatus(set ? kExitSuccess : kExitFailure);
     } catch (const CWSocketException& failure) {
         PrintQueryFailure(failure.errorCode);
         SetExitStatus(kExitFailure);

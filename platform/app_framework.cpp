@@ -44,10 +44,10 @@ int CWinApp::Run(int argc, char** argv) {
     }
     theApplication->InitInstance();
     // Output that could not be written (a full disk, a closed pipe) is no
-    // report: a script must not take such a run for a success.
+    // report, nor a usage text: a script must not take such a run for a
+    // success, nor for a wrong command line.
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const int status = theApplication->ExitStatus();
-    return written || status != 0 ? status : 1;
+    return written ? theApplication->ExitStatus() : 1;
 }
 
 bool AfxSocketInit() {

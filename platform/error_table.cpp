@@ -12,6 +12,7 @@ constexpr ErrorEntry kErrors[] = {
     {5, "Access is denied", {}, {}, {EACCES}},
     {8, "Not enough memory is available", {ENOMEM}, {EAI_MEMORY}, {ENOMEM}},
     {13, "The data is invalid", {}, {}, {}},
+    {50, "The request is not supported", {}, {}, {ENOSYS}},
     {87, "The parameter is incorrect", {}, {}, {EINVAL}},
     {1226, "The remote end closed the connection gracefully", {}, {}, {}},
     {1300, "Not all privileges were assigned", {}, {}, {}},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 
 #include "platform/error_table.h"
 #include "platform/last_error.h"
@@ -287,11 +288,13 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         // Linux may end a poll late by a thousandth of its length: 5 ms of a
         // 5 s wait. So each wait stops that much short of the deadline, and
         // the last few microseconds end within the ordinary timer slack.
-        const auto step = left - left / 1000;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(step);
-        const timespec wait{static_cast<time_t>(seconds.count()),
-                            static_cast<long>((step - seconds).count())};
-        const int ready = ppoll(&entry, 1, &wait, nullptr);
+        const auto step = std::chrono::ceil<std::chrono::milliseconds>(left - left / 1000);
+        // poll, not ppoll: a process stopped and continued in the wait gets
+        // its poll restarted against the deadline it was first given, where
+        // ppoll would start its whole remaining time over from the continue.
+        // A wait longer than poll can take is made in turns.
+        const auto turn = std::min<std::int64_t>(step.count(), std::numeric_limits<int>::max());
+        const int ready = poll(&entry, 1, static_cast<int>(turn));
         if (ready > 0) {
             return ReadyOrInvalid(entry);
         }

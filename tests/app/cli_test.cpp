@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,117 @@ TEST_F(Cli, AReportThatCannotBeWrittenIsAFailure) {
         {NTP_RESPONDER_BINARY}, {"sh", "-c", "exec \"$0\" 127.0.0.1 >/dev/full", TIMEPROBE_BINARY});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
 }
+
+// The report leaves in one write; with /s that write comes before the clock
+// is asked to move, and the step's line follows in a write of its own.
+// The lines of an strace log about standard output and the clock; a
+// sanitized build's runtime writes to descriptors of its own as well.
+std::string WritesAndClockCalls(const std::string& log) {
+    std::istringstream lines(log);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("write(1,") || line.starts_with("clock_settime(")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
+    const std::vector<std::string> trace = {
+        "strace", "-qq", "-e", "trace=write,clock_settime", "-e", "signal=none", "-s", "0"};
+    std::vector<std::string> plain = trace;
+    plain.insert(plain.end(), {TIMEPROBE_BINARY, "127.0.0.1"});
+    const test::ProcessResult report =
+        test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, test::UnderPtrace(plain));
+    ASSERT_EQ(report.exitStatus, 0) << report.out << report.err;
+    EXPECT_TRUE(std::regex_match(WritesAndClockCalls(report.err),
+                                 std::regex("write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
+        << report.err;
+
+    std::vector<std::string> sync = trace;
+    sync.insert(sync.end(), {TIMEPROBE_BINARY, "127.0.0.1", "/s"});
+    const test::ProcessResult step =
+        test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, test::UnderPtrace(sync));
+    EXPECT_EQ(step.exitStatus, 1) << step.out << step.err;
+    // The first write is the whole report, up to its last line.
+    const std::size_t reportEnd = step.out.find("Response Leap Indicator: 0\n");
+    ASSERT_NE(reportEnd, std::string::npos) << step.out;
+    const std::string reportLength =
+        std::to_string(reportEnd + std::string("Response Leap Indicator: 0\n").size());
+    EXPECT_TRUE(std::regex_match(
+        WritesAndClockCalls(step.err),
+        std::regex("write\\(1, \"\"\\.\\.\\., " + reportLength + "\\)\\s+= " + reportLength +
+                   "\nclock_settime\\(.*\\) = -1 EPERM .*\n"
+                   "write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
+        << step.err;
+}
+
+// The request's cookie comes from the system's random source or not at all:
+// a failed read fails the query with its number, and no request leaves.
+struct RandomFailureCase {
+    const char* name;
+    const char* injected;  // the errno that getrandom returns
+    const char* line;
+};
+
+class CliRandomFailure : public Cli, public testing::WithParamInterface<RandomFailureCase> {};
+
+TEST_P(CliRandomFailure, FailsTheQueryAndSendsNothing) {
+    const test::ProcessResult r = test::RunInPrivateNetwork(
+        {NTP_RESPONDER_BINARY},
+        test::UnderPtrace({"strace", "-qq", "-e", "trace=getrandom,sendto,sendmsg", "-e",
+                           std::string("inject=getrandom:error=") + GetParam().injected, "-s", "0",
+                           TIMEPROBE_BINARY, "127.0.0.1"}));
+    EXPECT_EQ(r.out, GetParam().line);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err.find("send"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRandomFailure,
+    testing::Values(RandomFailureCase{"NoSuchCall", "ENOSYS",
+                                      "Failed to retrieve time from NTP server, Error:50\n"},
+                    RandomFailureCase{"FilteredOut", "EPERM",
+                                      "Failed to retrieve time from NTP server, Error:1314\n"}),
+    test::CaseName());
+
+// Standard output that takes nothing: a full disk, or a pipe whose reader has
+// gone (the sleep lets `true` end first). Every such run ends with 1, never
+// with SIGPIPE; with /s the report is written before the step, so the clock is
+// never asked to move (strace would show the call, which the namespace refuses).
+struct UnwritableCase {
+    const char* name;
+    const char* sink;
+    std::vector<std::string> args;
+};
+
+const char* const kToFullDisk =
+    "strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\" >/dev/full;"
+    "echo \"status=$?\" >&2";
+const char* const kToClosedPipe =
+    "{ sleep 0.5; strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\";"
+    "echo \"status=$?\" >&2; } | true";
+
+class CliUnwritable : public Cli, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(CliUnwritable, ExitsWith1AndLeavesTheClockAlone) {
+    std::vector<std::string> command = {"sh", "-c", GetParam().sink, TIMEPROBE_BINARY};
+    command.insert(command.end(), GetParam().args.begin(), GetParam().args.end());
+    const test::ProcessResult r =
+        test::RunInPrivateNetwork({NTP_RESPONDER_BINARY}, test::UnderPtrace(command));
+    EXPECT_EQ(r.err, "status=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliUnwritable,
+    testing::Values(UnwritableCase{"FullDiskWithSync", kToFullDisk, {"127.0.0.1", "/s"}},
+                    UnwritableCase{"ClosedPipe", kToClosedPipe, {"127.0.0.1"}},
+                    UnwritableCase{"ClosedPipeWithSync", kToClosedPipe, {"127.0.0.1", "/s"}},
+                    UnwritableCase{"ClosedPipeFailedQuery", kToClosedPipe, {"127.0.0.2"}},
+                    // 2 says that the usage text was shown; here it was not.
+                    UnwritableCase{"ClosedPipeUsage", kToClosedPipe, {}}),
+    test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFailure,

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/error_numbers.h"
+#include "sntp/ntp_packet.h"
 #include "sntp/ntp_query_client.h"
 #include "socket/socket_exception.h"
 #include "tests/support/case_name.h"
 #include "tests/support/responder.h"
+#include "tests/support/sockets.h"
 
 namespace {
 
@@ -77,6 +85,63 @@ TEST(Query, TheDelayLeavesOutTheServersHoldingTime) {
     EXPECT_LT(result.roundTripDelay, 0.1);
 }
 
+// The requests as they leave, read by a loopback socket that never answers.
+TEST(QueryRequest, CarriesARandomCookieInPlaceOfTheClock) {
+    const test::Descriptor listener = test::LoopbackSocket(AF_INET, SOCK_DGRAM);
+    const std::uint16_t port = test::LocalEndpoint(listener.Get()).Port();
+    std::set<std::uint64_t> cookies;
+    constexpr int kRequests = 4;
+    for (int i = 0; i < kRequests; ++i) {
+        CNtpQueryClient client;
+        client.timeoutMs = 50;
+        NtpQueryResult result{};
+        const CNtpTimestamp before = CNtpTimestamp::Now();
+        EXPECT_EQ(test::ErrorOf([&] { client.Query("127.0.0.1", result, port); }), WSAETIMEDOUT);
+
+        std::array<std::uint8_t, 100> request{};
+        ASSERT_EQ(recv(listener.Get(), request.data(), request.size(), MSG_DONTWAIT),
+                  static_cast<ssize_t>(ntp::kHeaderSize));
+        const CNtpTimestamp cookie = ntp::ReadTimestamp(
+            std::span<const std::uint8_t>(request).subspan<ntp::kTransmitOffset, 8>());
+        EXPECT_NE(cookie, CNtpTimestamp());
+        // Random seconds fall within an hour of our clock once in 600 000 requests.
+        EXPECT_GT(std::fabs(cookie.ToSeconds() - before.ToSeconds()), 3600.0);
+        // All else is the request as it always was: version 3, client, zeros.
+        EXPECT_EQ(request[0], ntp::kClientRequestByte);
+        EXPECT_TRUE(std::all_of(request.begin() + 1, request.begin() + ntp::kTransmitOffset,
+                                [](std::uint8_t byte) { return byte == 0; }));
+        cookies.insert(cookie.Value());
+    }
+    EXPECT_EQ(cookies.size(), static_cast<std::size_t>(kRequests));
+}
+
+// Against a stopped server clock the reply's times are known to the bit; T1
+// is our clock when the request left, never the cookie the server echoed.
+TEST(Query, ReportsTheTimeTheRequestLeftAsItsOriginate) {
+    test::Responder responder({"--fixed-time", "2024-01-05T09:03:07.250Z", "--hold-ms", "100"});
+    NtpQueryResult result{};
+    const CNtpTimestamp before = CNtpTimestamp::Now();
+    ASSERT_EQ(QueryError(responder, result), 0);
+    const CNtpTimestamp after = CNtpTimestamp::Now();
+
+    // 2024-01-05 09:03:07.250 and .350: 3913434187 s since 1900, fractions
+    // floor((M * 2^32 + 500) / 1000).
+    EXPECT_EQ(result.receiveTime, CNtpTimestamp::FromParts(3913434187u, 1073741824u));
+    EXPECT_EQ(result.transmitTime, CNtpTimestamp::FromParts(3913434187u, 1503238554u));
+    EXPECT_GE(result.originateTime.ToSeconds(), before.ToSeconds());
+    EXPECT_LE(result.originateTime.ToSeconds(), result.destinationTime.ToSeconds());
+    EXPECT_LE(result.destinationTime.ToSeconds(), after.ToSeconds());
+    // A whole millisecond of our clock, as every time the program stamps.
+    EXPECT_EQ(CNtpTimestamp::FromSystemTime(result.originateTime.ToSystemTime()),
+              result.originateTime);
+    const double t1 = result.originateTime.ToSeconds();
+    const double t4 = result.destinationTime.ToSeconds();
+    const double t2 = result.receiveTime.ToSeconds();
+    const double t3 = result.transmitTime.ToSeconds();
+    EXPECT_DOUBLE_EQ(result.roundTripDelay, (t4 - t1) - (t3 - t2));
+    EXPECT_DOUBLE_EQ(result.clockOffset, ((t2 - t1) + (t3 - t4)) / 2);
+}
+
 TEST(Query, NoAnswerTimesOutAfterTimeoutMs) {
     test::Responder responder({"--fault", "silent"});
     NtpQueryResult result{};
@@ -111,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"OneByteTooLong", {"--fault", "length=69"}, WSAEMSGSIZE},
                     FaultCase{"Short", {"--fault", "length=47"}, ERROR_INVALID_DATA},
                     FaultCase{"WrongOriginate", {"--fault", "wrong-originate"}, ERROR_INVALID_DATA},
+                    // What a forger who knows our clock would send back.
+                    FaultCase{"EchoesTheClock", {"--fault", "clock-originate"}, ERROR_INVALID_DATA},
                     FaultCase{"WrongMode", {"--fault", "mode=3"}, ERROR_INVALID_DATA},
                     FaultCase{"ZeroTransmit", {"--fault", "zero-transmit"}, ERROR_INVALID_DATA}),
     test::CaseName());

@@ -165,4 +165,9 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path, ignored);
 }
 
+std::vector<std::string> UnderPtrace(std::vector<std::string> command) {
+    command.insert(command.begin(), {"env", "LSAN_OPTIONS=detect_leaks=0"});
+    return command;
+}
+
 }  // namespace test

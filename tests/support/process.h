@@ -21,6 +21,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// `command` with the sanitizers' leak checker off, for a command that runs
+// the program under strace: the checker cannot work under ptrace, and a
+// sanitized build would fail every such run for that alone.
+std::vector<std::string> UnderPtrace(std::vector<std::string> command);
+
 // A program that runs beside the test and is ended when the object goes.
 class BackgroundProcess {
   public:

@@ -1,5 +1,7 @@
 #include "tools/ntp_responder/faults.h"
 
+#include <time.h>
+
 #include <charconv>
 #include <stdexcept>
 
@@ -26,6 +28,8 @@ constexpr FaultRow kFaults[] = {
     {"oversized", FaultKind::Oversized, FaultValue::None, 0, "the reply zero-padded to 200 bytes"},
     {"wrong-originate", FaultKind::WrongOriginate, FaultValue::None, 0,
      "the originate timestamp's lowest bit flipped"},
+    {"clock-originate", FaultKind::ClockOriginate, FaultValue::None, 0,
+     "the originate timestamp this machine's clock, to the ms"},
     {"zero-transmit", FaultKind::ZeroTransmit, FaultValue::None, 0,
      "the transmit timestamp all zero"},
     {"mode", FaultKind::Mode, FaultValue::Number, 7, "the mode bits set to N"},
@@ -59,6 +63,18 @@ std::uint64_t SplitMix64(std::uint64_t& state) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
+}
+
+// What an off-path forger who knows the client's clock would echo to a client that
+// stamps its request with that clock to the millisecond: CLOCK_REALTIME (never the
+// served, offset clock) cut to whole milliseconds, the fraction on the scale of 2^32 - 1
+// that such a client writes, (M * (2^32 - 1) + 500) / 1000.
+NtpTime ClockToTheMillisecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t milliseconds = static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    const NtpTime whole = FromUnix(now.tv_sec, 0);
+    return whole | ((milliseconds * 0xFFFF'FFFFULL + 500) / 1000);
 }
 
 }  // namespace
@@ -139,6 +155,9 @@ std::vector<std::uint8_t> ReplyShaper::Shape(const Packet& reply) {
         }
         case FaultKind::WrongOriginate:
             shaped[kOriginateOffset + 7] ^= 0x01;
+            break;
+        case FaultKind::ClockOriginate:
+            WriteTimestamp(shaped, kOriginateOffset, ClockToTheMillisecond());
             break;
         case FaultKind::ZeroTransmit:
             WriteTimestamp(shaped, kTransmitOffset, 0);

@@ -19,6 +19,7 @@ enum class FaultKind {
     Length,
     Oversized,
     WrongOriginate,
+    ClockOriginate,
     ZeroTransmit,
     Mode,
     Version,
