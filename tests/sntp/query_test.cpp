@@ -131,9 +131,13 @@ TEST(Query, ReportsTheTimeTheRequestLeftAsItsOriginate) {
     EXPECT_GE(result.originateTime.ToSeconds(), before.ToSeconds());
     EXPECT_LE(result.originateTime.ToSeconds(), result.destinationTime.ToSeconds());
     EXPECT_LE(result.destinationTime.ToSeconds(), after.ToSeconds());
-    // A whole millisecond of our clock, as every time the program stamps.
-    EXPECT_EQ(CNtpTimestamp::FromSystemTime(result.originateTime.ToSystemTime()),
-              result.originateTime);
+    // A whole millisecond of our clock, as every time the program stamps: the
+    // fraction is round(M / 1000 * (2^32 - 1)) for some M. (The calendar read
+    // back is no test of that: it truncates, and drops a millisecond for about
+    // half the values of M.)
+    const std::uint64_t fraction = result.originateTime.Fraction();
+    const std::uint64_t millisecond = (fraction * 1000 + 0x7FFF'FFFF) / 0xFFFF'FFFF;
+    EXPECT_EQ(fraction, (millisecond * 0xFFFF'FFFF + 500) / 1000);
     const double t1 = result.originateTime.ToSeconds();
     const double t4 = result.destinationTime.ToSeconds();
     const double t2 = result.receiveTime.ToSeconds();
