@@ -37,10 +37,11 @@ bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
 
     // The time now, after the report, not any time of the exchange.
     SYSTEMTIME time{};
-    GetSystemTime(&time);
+    platform::GetSystemTime(&time);
     FILETIME fileTime{};
     if (!SystemTimeToFileTime(&time, &fileTime)) {
-        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n", GetLastError());
+        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
     // Two's-complement addition: a negative adjustment moves the time back.
@@ -48,12 +49,14 @@ bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
     fileTime = MakeFileTime(FileTimeCount(fileTime) + adjustment);
     // The clock gets whole milliseconds; the conversion drops the rest.
     if (!FileTimeToSystemTime(&fileTime, &time)) {
-        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n", GetLastError());
+        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
 
     if (!client.ApplySystemTime(time, true)) {
-        std::printf("Failed to set the local time. Error:%u\n", GetLastError());
+        std::printf("Failed to set the local time. Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
     std::printf("Time was successfully synchronized\n");

@@ -49,7 +49,3 @@ int CWinApp::Run(int argc, char** argv) {
     const int status = theApplication->ExitStatus();
     return written || status != 0 ? status : 1;
 }
-
-bool AfxSocketInit() {
-    return true;
-}

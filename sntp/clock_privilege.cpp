@@ -45,7 +45,7 @@ bool CNtpQueryClient::ApplySystemTime(const SYSTEMTIME& systemTime, bool enableP
     if (enablePrivilege && !AcquireClockPrivilege()) {
         return false;
     }
-    const bool set = SetSystemTime(&systemTime);
+    const bool set = platform::SetSystemTime(&systemTime);
     // The release sets the last error of its own; the caller needs the reason
     // why the clock was not set.
     const std::uint32_t reason = GetLastError();

@@ -1,35 +1,13 @@
 #include <string>
 
-#include "platform/error_numbers.h"
 #include "socket/addresses.h"
 #include "socket/socket.h"
 
 void CWSocket::ConnectTimed(const sockaddr* address, int addressLength, std::uint32_t timeoutMs,
                             bool restoreBlocking) {
-    // Non-blocking, so that connect returns at once and the wait is ours to bound.
-    if (platform::SetSocketNonBlocking(handle, true) == SOCKET_ERROR) {
-        ThrowError(0);
-    }
-    if (platform::ConnectSocket(handle, address, addressLength) == SOCKET_ERROR) {
-        const int started = WSAGetLastError();
-        if (started != WSAEWOULDBLOCK) {
-            ThrowError(started);
-        }
-        // The socket turns writable when the attempt has completed, made or failed.
-        const int completed =
-            timeoutMs == INFINITE
-                ? platform::WaitForSocketWithoutLimit(handle, platform::Readiness::Writable)
-                : platform::WaitForSocket(handle, platform::Readiness::Writable, timeoutMs);
-        if (completed != 1) {
-            ThrowError(WSAETIMEDOUT);  // a failed wait, too, is a connection not made in time
-        }
-        int outcome = 0;
-        if (platform::TakeSocketError(handle, outcome) == SOCKET_ERROR) {
-            ThrowError(0);
-        }
-        if (outcome != 0) {
-            ThrowError(outcome);  // refused, unreachable: the attempt's own reason
-        }
+    // The platform runs the attempt non-blocking and bounds the wait itself.
+    if (const int failure = platform::ConnectWithin(handle, address, addressLength, timeoutMs)) {
+        ThrowError(failure);
     }
     if (restoreBlocking && platform::SetSocketNonBlocking(handle, false) == SOCKET_ERROR) {
         ThrowError(0);

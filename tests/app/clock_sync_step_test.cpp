@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/sntp_app.h"
+#include "platform/error_numbers.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/process.h"
@@ -58,7 +58,7 @@ struct StepCase {
     int leapIndicator;
     int stratum;
     platform::ClockTime reading;
-    int kernelErrno;
+    int clockError;
     const char* output;
     int reads;
     std::optional<platform::ClockTime> set;  // what the clock was set to, if it was
@@ -79,7 +79,7 @@ TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
     const StepCase& c = GetParam();
     test::FakeClock clock;
     clock.reading = c.reading;
-    clock.setError = c.kernelErrno;
+    clock.setError = c.clockError;
     NtpQueryResult result{};
     result.clockOffset = c.offset;
     result.leapIndicator = c.leapIndicator;
@@ -97,7 +97,7 @@ TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
         ASSERT_EQ(clock.sets.size(), 1u);
         EXPECT_EQ(clock.sets[0].seconds, c.set->seconds);
         EXPECT_EQ(clock.sets[0].nanoseconds, c.set->nanoseconds);
-    } else if (c.kernelErrno == 0) {
+    } else if (c.clockError == 0) {
         EXPECT_TRUE(clock.sets.empty());
     }
     EXPECT_FALSE(client.HoldsToken());
@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to convert new FILETIME to SYSTEMTIME, Error:87\n",
                  1,
                  std::nullopt},
-        StepCase{"NoPrivilege", 0.5, 0, 2, kNow, EPERM,
+        StepCase{"NoPrivilege", 0.5, 0, 2, kNow, ERROR_PRIVILEGE_NOT_HELD,
                  "Failed to set the local time. Error:1314\n", 1, std::nullopt},
-        StepCase{"KernelRefusesTheTime", 0.5, 0, 2, kNow, EINVAL,
+        StepCase{"KernelRefusesTheTime", 0.5, 0, 2, kNow, ERROR_INVALID_PARAMETER,
                  "Failed to set the local time. Error:87\n", 1, std::nullopt}),
     test::CaseName());
 

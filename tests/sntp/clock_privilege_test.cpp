@@ -3,7 +3,6 @@
 #include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,7 +45,7 @@ struct ApplyCase {
     bool acquireFirst;  // the caller enabled the privilege itself beforehand
     bool enablePrivilege;
     SYSTEMTIME time;
-    int kernelErrno;
+    int clockError;
     bool applied;
     int error;  // the last error afterwards, when not applied
     std::size_t sets;
@@ -58,7 +57,7 @@ class ApplySystemTime : public testing::TestWithParam<ApplyCase> {};
 TEST_P(ApplySystemTime, SetsTheClockOrKeepsTheReasonAcrossTheRelease) {
     const ApplyCase& c = GetParam();
     test::FakeClock clock;
-    clock.setError = c.kernelErrno;
+    clock.setError = c.clockError;
     CNtpQueryClient client;
     if (c.acquireFirst) {
         ASSERT_TRUE(client.AcquireClockPrivilege());
@@ -82,16 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ApplyCase{"Sets", false, true, kTime, 0, true, 0, 1, false},
         // The release leaves a last error of its own; the caller still sees the kernel's.
-        ApplyCase{"NoPrivilege", false, true, kTime, EPERM, false, ERROR_PRIVILEGE_NOT_HELD, 1,
-                  false},
-        ApplyCase{"KernelRefusesTheTime", false, true, kTime, EINVAL, false,
+        ApplyCase{"NoPrivilege", false, true, kTime, ERROR_PRIVILEGE_NOT_HELD, false,
+                  ERROR_PRIVILEGE_NOT_HELD, 1, false},
+        ApplyCase{"KernelRefusesTheTime", false, true, kTime, ERROR_INVALID_PARAMETER, false,
                   ERROR_INVALID_PARAMETER, 1, false},
         ApplyCase{"InvalidRecord", false, true, Utc(2023, 2, 29), 0, false, ERROR_INVALID_PARAMETER,
                   0, false},
         ApplyCase{"WithoutEnablingSetsAlone", false, false, kTime, 0, true, 0, 1, false},
         // A caller that enabled the privilege itself keeps it for further changes.
-        ApplyCase{"WithoutEnablingKeepsTheCallersToken", true, false, kTime, EPERM, false,
-                  ERROR_PRIVILEGE_NOT_HELD, 1, true},
+        ApplyCase{"WithoutEnablingKeepsTheCallersToken", true, false, kTime,
+                  ERROR_PRIVILEGE_NOT_HELD, false, ERROR_PRIVILEGE_NOT_HELD, 1, true},
         ApplyCase{"EnablingReleasesEvenAnEarlierToken", true, true, kTime, 0, true, 0, 1, false}),
     test::CaseName());
 

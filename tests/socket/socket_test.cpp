@@ -160,7 +160,7 @@ TEST(Socket, SendingToAClosedStreamIsAnErrorNotASignal) {
         error = ErrorOf([&] { client.Send("x", 1, 0); });
         usleep(1000);
     }
-    EXPECT_TRUE(error == 10054 || error == 10058 || error == 32) << error;
+    EXPECT_EQ(error, WSAECONNRESET);
 }
 
 TEST(Socket, WaitsGiveUpOnTimeAndZeroReturnsAtOnce) {

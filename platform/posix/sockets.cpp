@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/error_table.h"
+#include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/posix/error_table.h"
 
 namespace {
 
@@ -265,14 +266,32 @@ int SetSocketNonBlocking(SOCKET socketHandle, bool nonBlocking) {
     return fcntl(socketHandle, F_SETFL, wanted) == 0 ? 0 : FailWithErrno();
 }
 
-int TakeSocketError(SOCKET socketHandle, int& errorNumber) {
+int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLength,
+                  std::uint32_t timeoutMs) {
+    // Non-blocking, so that connect returns at once and the wait is ours to bound.
+    if (SetSocketNonBlocking(socketHandle, true) == SOCKET_ERROR) {
+        return WSAGetLastError();
+    }
+    if (ConnectSocket(socketHandle, address, addressLength) == 0) {
+        return 0;
+    }
+    if (const int started = WSAGetLastError(); started != WSAEWOULDBLOCK) {
+        return started;
+    }
+    // The socket turns writable when the attempt has completed, made or failed.
+    const int completed = timeoutMs == INFINITE
+                              ? WaitForSocketWithoutLimit(socketHandle, Readiness::Writable)
+                              : WaitForSocket(socketHandle, Readiness::Writable, timeoutMs);
+    if (completed != 1) {
+        return WSAETIMEDOUT;  // a failed wait, too, is a connection not made in time
+    }
+    // The attempt's own outcome; reading SO_ERROR clears it.
     int pending = 0;
     socklen_t length = sizeof pending;
     if (getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
-        return FailWithErrno();
+        return MapSocketErrno(errno);
     }
-    errorNumber = pending == 0 ? 0 : MapSocketErrno(pending);
-    return 0;
+    return pending == 0 ? 0 : MapSocketErrno(pending);
 }
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
