@@ -15,6 +15,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+// Windows 10's calls and no older ones' stand-ins (GetSystemTimePreciseAsFileTime).
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>

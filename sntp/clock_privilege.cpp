@@ -35,7 +35,8 @@ bool CNtpQueryClient::AcquireClockPrivilege() {
 }
 
 bool CNtpQueryClient::ReleaseClockPrivilege() {
-    tokenPrivileges.Privileges[0].Attributes &= ~SE_PRIVILEGE_ENABLED;
+    // Windows declares the bit as a signed long; its complement must not be.
+    tokenPrivileges.Privileges[0].Attributes &= ~static_cast<std::uint32_t>(SE_PRIVILEGE_ENABLED);
     const bool disabled = platform::AdjustTokenPrivileges(tokenHandle, tokenPrivileges);
     CloseToken();
     return disabled;
