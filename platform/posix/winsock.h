@@ -19,3 +19,8 @@ void WSASetLastError(int errorNumber);
 
 // Releases the socket; its result is SOCKET_ERROR when the handle was not open.
 int closesocket(SOCKET socketHandle);
+
+// shutdown's `how`, under Winsock's names.
+inline constexpr int SD_RECEIVE = SHUT_RD;
+inline constexpr int SD_SEND = SHUT_WR;
+inline constexpr int SD_BOTH = SHUT_RDWR;

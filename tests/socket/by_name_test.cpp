@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error_numbers.h"
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Loopback, ToLoopback, test::kLoopbackFamilies, test::Ca
 
 TEST(ConnectByNameOf, AClosedObjectFailsEveryAttempt) {
     CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.ConnectByName("127.0.0.1", "9"); }), 10009);
+    EXPECT_EQ(ErrorOf([&] { s.ConnectByName("127.0.0.1", "9"); }), WSAENOTSOCK);
     EXPECT_FALSE(s.IsOpen());
 }
 

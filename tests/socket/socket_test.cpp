@@ -199,7 +199,7 @@ TEST(Socket, WaitsWorkOnDescriptorsAbove1024) {
 
 TEST(Socket, WaitOnAClosedObjectThrows) {
     CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.WaitReadable(10); }), 10009);
+    EXPECT_EQ(ErrorOf([&] { s.WaitReadable(10); }), WSAENOTSOCK);
 }
 
 TEST(ConnectToHost, BindsTheLocalEndToTheRemotePortWhenAsked) {

@@ -119,7 +119,8 @@ TEST(TimedConnectOf, ADatagramSocketConnectsAtOnceEvenWithNoTime) {
 TEST(TimedConnectOf, AClosedObjectFailsWithItsOwnError) {
     const test::Endpoint peer = test::LoopbackEndpoint(AF_INET, 9);
     CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(peer.Address(), peer.length, 100, true); }), 10009);
+    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(peer.Address(), peer.length, 100, true); }),
+              WSAENOTSOCK);
 }
 
 // Each address of a name gets an attempt and a time-out of its own.

@@ -13,18 +13,9 @@
 #include <vector>
 
 #include "socket/socket_exception.h"
+#include "tests/support/error_of.h"
 
 namespace test {
-
-// The error code that `operation` throws, or 0 when it returns.
-int ErrorOf(auto&& operation) {
-    try {
-        std::forward<decltype(operation)>(operation)();
-        return 0;
-    } catch (const CWSocketException& e) {
-        return e.errorCode;
-    }
-}
 
 // The two loopback families, for tables of cases.
 struct FamilyCase {
