@@ -1,3 +1,4 @@
+// Linux only: names from the hosts file of a private namespace (unshare).
 #include <gtest/gtest.h>
 
 #include <poll.h>

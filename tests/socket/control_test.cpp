@@ -1,3 +1,5 @@
+// Linux only: reads the non-blocking flag with fcntl, the options with raw
+// descriptors.
 #include <gtest/gtest.h>
 
 #include <netinet/tcp.h>

@@ -1,3 +1,6 @@
+// Linux only: checks the class through raw descriptors (fcntl, accept,
+// /proc/self/fd, descriptors above 1024 under rlimit) and a namespace's hosts
+// file; same_number_test.cpp holds what both systems share.
 #include "socket/socket.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Linux only: reads the non-blocking flag with fcntl and counts descriptors
+// in /proc/self/fd; same_number_test.cpp holds the timed connect on both
+// systems.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
