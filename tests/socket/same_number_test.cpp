@@ -78,11 +78,7 @@ TEST_P(OnLoopback, ADatagramLongerThanTheBufferIsMessageTooLong) {
     server.Open(SOCK_DGRAM, 0, FamilyOf());
     const test::Address loopback = test::Loopback(FamilyOf());
     server.Bind(loopback.Raw(), loopback.length);
-    test::Address bound;
-    bound.length = sizeof bound.record;
-    ASSERT_EQ(platform::LocalAddressOf(server.Handle(), reinterpret_cast<sockaddr*>(&bound.record),
-                                       &bound.length),
-              0);
+    const test::Address bound = test::LocalAddress(server.Handle());
     CWSocket client;
     client.Open(SOCK_DGRAM, 0, FamilyOf());
     client.Connect(bound.Raw(), bound.length);

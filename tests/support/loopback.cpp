@@ -36,7 +36,7 @@ BoundSocket::~BoundSocket() {
     }
 }
 
-Address BoundSocket::Local() const {
+Address LocalAddress(SOCKET handle) {
     Address address;
     address.length = sizeof address.record;
     if (platform::LocalAddressOf(handle, reinterpret_cast<sockaddr*>(&address.record),
@@ -44,6 +44,10 @@ Address BoundSocket::Local() const {
         throw std::runtime_error("cannot read a socket's address");
     }
     return address;
+}
+
+Address BoundSocket::Local() const {
+    return LocalAddress(handle);
 }
 
 void BoundSocket::Listen(int backlog) const {

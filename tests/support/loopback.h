@@ -19,6 +19,9 @@ struct Address {
 // 127.0.0.1 or ::1, at `port`.
 Address Loopback(int family, std::uint16_t port = 0);
 
+// The address that `handle` is bound to.
+Address LocalAddress(SOCKET handle);
+
 // Owns one socket, made with platform::OpenSocket and bound to the loopback
 // address of `family` at a port that the system picks.
 class BoundSocket {
