@@ -62,15 +62,22 @@ TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
-TEST_P(OnLoopback, ATimedConnectLeftNonBlockingMakesAReceiveWouldBlock) {
+TEST_P(OnLoopback, ATimedConnectIsBlockingAfterwardsOnlyWhenAsked) {
     const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(1);
+    listener.Listen(2);
     const test::Address address = listener.Local();
-    CWSocket s;
-    s.Open(SOCK_STREAM, 0, FamilyOf());
-    s.ConnectTimed(address.Raw(), address.length, 5000, false);
+    CWSocket left;
+    left.Open(SOCK_STREAM, 0, FamilyOf());
+    left.ConnectTimed(address.Raw(), address.length, 5000, false);
     char byte = 0;
-    EXPECT_EQ(ErrorOf([&] { s.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
+    EXPECT_EQ(ErrorOf([&] { left.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
+    // Winsock refuses to make a socket blocking while an event is still
+    // associated with it, so this also shows that the association ended.
+    CWSocket restored;
+    restored.Open(SOCK_STREAM, 0, FamilyOf());
+    EXPECT_EQ(ErrorOf([&] { restored.ConnectTimed(address.Raw(), address.length, 5000, true); }),
+              0);
+    EXPECT_TRUE(restored.WaitWritable(1000));
 }
 
 TEST_P(OnLoopback, ADatagramLongerThanTheBufferIsMessageTooLong) {
