@@ -1,6 +1,7 @@
 #include "platform/sockets.h"
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -37,6 +38,20 @@ int NoSocketErrno(SOCKET socketHandle) {
 // As FailWithErrno, after a call on `socketHandle`.
 int FailOnSocket(SOCKET socketHandle) {
     return FailWith(errno == EBADF ? NoSocketErrno(socketHandle) : errno);
+}
+
+// Linux fails a send with EPIPE both on a stream that the peer has closed and
+// reset (Winsock: WSAECONNRESET) and on a socket whose sending side was shut
+// down here (Winsock: WSAESHUTDOWN); only a reset leaves a stream closed.
+int FailToSend(SOCKET socketHandle) {
+    if (errno != EPIPE) {
+        return FailOnSocket(socketHandle);
+    }
+    tcp_info state{};
+    socklen_t length = sizeof state;
+    const bool reset = getsockopt(socketHandle, IPPROTO_TCP, TCP_INFO, &state, &length) == 0 &&
+                       state.tcpi_state == TCP_CLOSE;
+    return FailWith(reset ? ECONNRESET : ESHUTDOWN);
 }
 
 // An address record that a call hands back, with the caller's in/out length.
@@ -187,7 +202,7 @@ int SendToSocket(SOCKET socketHandle, const void* data, int length, int flags,
     const ssize_t sent =
         sendto(socketHandle, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL, address,
                static_cast<socklen_t>(addressLength));
-    return sent >= 0 ? static_cast<int>(sent) : FailOnSocket(socketHandle);
+    return sent >= 0 ? static_cast<int>(sent) : FailToSend(socketHandle);
 }
 
 int ReceiveOnSocket(SOCKET socketHandle, void* buffer, int length, int flags) {

@@ -120,6 +120,23 @@ TEST_P(OnLoopback, SendingToAStreamThatThePeerClosedIsAReset) {
     EXPECT_EQ(error, WSAECONNRESET);
 }
 
+TEST_P(OnLoopback, SendingAfterShuttingDownTheSendingSideIsShutDown) {
+    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
+    listener.Listen(1);
+    const test::Address address = listener.Local();
+    CWSocket client;
+    client.Open(SOCK_STREAM, 0, FamilyOf());
+    client.Connect(address.Raw(), address.length);
+    client.Shutdown(SD_SEND);
+    EXPECT_EQ(ErrorOf([&] { client.Send("x", 1, 0); }), WSAESHUTDOWN);
+
+    CWSocket datagram;
+    datagram.Open(SOCK_DGRAM, 0, FamilyOf());
+    datagram.Connect(address.Raw(), address.length);
+    datagram.Shutdown(SD_SEND);
+    EXPECT_EQ(ErrorOf([&] { datagram.Send("x", 1, 0); }), WSAESHUTDOWN);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, OnLoopback,
                          testing::Values(Family{"Ipv4", AF_INET}, Family{"Ipv6", AF_INET6}),
                          test::CaseName());
