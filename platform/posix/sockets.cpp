@@ -144,7 +144,12 @@ int ResolveAddress(const char* host, const char* service, const addrinfo& hints,
 SOCKET OpenSocket(int family, int socketType, int protocol) {
     // Descriptors must not leak into programs that this process might start.
     const SOCKET s = socket(family, socketType | SOCK_CLOEXEC, protocol);
-    return s >= 0 ? s : FailWithErrno();
+    if (s >= 0) {
+        return s;
+    }
+    // Linux refuses a socket type that it does not know with EINVAL, where
+    // Winsock says WSAESOCKTNOSUPPORT.
+    return errno == EINVAL ? FailWith(ESOCKTNOSUPPORT) : FailWithErrno();
 }
 
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {

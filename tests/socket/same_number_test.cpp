@@ -160,11 +160,14 @@ TEST(NotAllowed, EachGivesItsOwnNumber) {
     EXPECT_EQ(ErrorOf([&] { datagram.Listen(1); }), WSAEOPNOTSUPP);
 }
 
-TEST(NotAllowed, AFamilyThatNoSocketHasIsNotSupported) {
+TEST(NotAllowed, AKindOfSocketThatNoSystemHasIsNotSupported) {
     constexpr int kNoFamily = 12345;
+    constexpr int kNoType = 12345;
     CWSocket s;
     EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, 0, kNoFamily); }), WSAEAFNOSUPPORT);
     EXPECT_EQ(ErrorOf([&] { s.OpenBound(0, SOCK_DGRAM, kNoFamily); }), WSAEAFNOSUPPORT);
+    EXPECT_EQ(ErrorOf([&] { s.Open(kNoType, 0, AF_INET); }), WSAESOCKTNOSUPPORT);
+    EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, IPPROTO_UDP, AF_INET); }), WSAEPROTONOSUPPORT);
 }
 
 // An object that holds no socket hands the calls INVALID_SOCKET.
