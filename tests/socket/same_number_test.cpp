@@ -43,23 +43,79 @@ TEST_P(OnLoopback, APortThatDoesNotListenRefuses) {
               WSAECONNREFUSED);
 }
 
-TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
-    // A listener whose queue is full: the host's kernel (Linux; under Wine,
-    // too, whose sockets are the host's) drops further connection requests
-    // without an answer, so the attempt neither succeeds nor fails.
-    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(0);
-    const test::Address address = listener.Local();
-    CWSocket filler;
-    filler.Open(SOCK_STREAM, 0, FamilyOf());
-    filler.Connect(address.Raw(), address.length);
+// A listener whose queue is full: the host's kernel (Linux; under Wine, too,
+// whose sockets are the host's) drops further connection requests without an
+// answer, so an attempt neither succeeds nor fails until there is room.
+class SilentPeer {
+  public:
+    explicit SilentPeer(int family) : listener(family, SOCK_STREAM) {
+        listener.Listen(0);
+        address = listener.Local();
+        filler.Open(SOCK_STREAM, 0, family);
+        filler.Connect(address.Raw(), address.length);
+    }
+    const test::Address& Address() const { return address; }
+    // Takes the queued connection, so that the next request is answered.
+    void MakeRoom() const { listener.AcceptAndClose(); }
 
+  private:
+    test::BoundSocket listener;
+    test::Address address;
+    CWSocket filler;
+};
+
+TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
+    const SilentPeer peer(FamilyOf());
+    for (const std::uint32_t timeoutMs : {0u, 300u}) {
+        SCOPED_TRACE(timeoutMs);
+        CWSocket s;
+        s.Open(SOCK_STREAM, 0, FamilyOf());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ErrorOf([&] {
+                      s.ConnectTimed(peer.Address().Raw(), peer.Address().length, timeoutMs, true);
+                  }),
+                  WSAETIMEDOUT);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(timeoutMs));
+        EXPECT_LT(waited, std::chrono::milliseconds(timeoutMs + 500));
+    }
+}
+
+TEST_P(OnLoopback, ATimedConnectWithAllBitsSetWaitsUntilTheAttemptCompletes) {
+    const SilentPeer peer(FamilyOf());
+    // The dropped request is sent again (after about a second) once there is room.
+    std::thread makeRoom([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        peer.MakeRoom();
+    });
     CWSocket s;
     s.Open(SOCK_STREAM, 0, FamilyOf());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(address.Raw(), address.length, 300, true); }),
-              WSAETIMEDOUT);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(ErrorOf([&] {
+                  s.ConnectTimed(peer.Address().Raw(), peer.Address().length, INFINITE, true);
+              }),
+              0);
+    makeRoom.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_P(OnLoopback, ATimedConnectByNumberTriesTheHostsAddresses) {
+    const char* host = FamilyOf() == AF_INET6 ? "::1" : "127.0.0.1";
+    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
+    listener.Listen(1);
+    const auto port = static_cast<std::uint32_t>(
+        ntohs(reinterpret_cast<const sockaddr_in&>(listener.Local().record).sin_port));
+    CWSocket s;
+    s.ConnectToHostTimed(host, port, 2000, true, SOCK_STREAM);
+    std::uint32_t peerPort = 0;
+    s.PeerAddressText(&peerPort, NI_NUMERICHOST);
+    EXPECT_EQ(peerPort, port);
+
+    const test::BoundSocket closed(FamilyOf(), SOCK_STREAM);
+    const auto refusing = static_cast<std::uint32_t>(
+        ntohs(reinterpret_cast<const sockaddr_in&>(closed.Local().record).sin_port));
+    EXPECT_EQ(ErrorOf([&] { s.ConnectToHostTimed(host, refusing, 2000, true, SOCK_STREAM); }),
+              WSAECONNREFUSED);
 }
 
 TEST_P(OnLoopback, ATimedConnectIsBlockingAfterwardsOnlyWhenAsked) {
@@ -181,6 +237,31 @@ TEST(NotAllowed, AClosedObjectHoldsNoSocket) {
     EXPECT_EQ(ErrorOf([&] { closed.WaitReadable(10); }), WSAENOTSOCK);
     EXPECT_EQ(ErrorOf([&] { closed.SetOption(SO_KEEPALIVE, &on, sizeof on, SOL_SOCKET); }),
               WSAENOTSOCK);
+}
+
+TEST(IoControl, SwitchesBlockingModeCountsTheBytesWaitingAndRefusesOtherCommands) {
+    CWSocket s;
+    s.Open(SOCK_DGRAM, 0, AF_INET);
+    const test::Address loopback = test::Loopback(AF_INET);
+    s.Bind(loopback.Raw(), loopback.length);
+    // The commands are 32-bit patterns; Windows declares them unsigned.
+    std::uint32_t on = 1;
+    s.IoControl(static_cast<std::int32_t>(FIONBIO), &on);
+    char byte = 0;
+    EXPECT_EQ(ErrorOf([&] { s.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
+
+    const test::Address bound = test::LocalAddress(s.Handle());
+    CWSocket sender;
+    sender.Open(SOCK_DGRAM, 0, AF_INET);
+    sender.SendTo("12345", 5, bound.Raw(), bound.length, 0);
+    ASSERT_TRUE(s.WaitReadable(2000));
+    std::uint32_t waiting = 0;
+    s.IoControl(static_cast<std::int32_t>(FIONREAD), &waiting);
+    EXPECT_EQ(waiting, 5u);
+
+    std::uint32_t argument = 7;
+    EXPECT_EQ(ErrorOf([&] { s.IoControl(0x7FFF, &argument); }), WSAEINVAL);
+    EXPECT_EQ(argument, 7u);
 }
 
 }  // namespace
