@@ -9,6 +9,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/process_token.h"
 #include "platform/system_time.h"
 
 namespace {
@@ -19,6 +20,20 @@ std::uint64_t Now() {
     FILETIME now{};
     platform::GetSystemTimeAsFileTime(&now);
     return FileTimeCount(now);
+}
+
+TEST(SystemClock, TheTestProgramsTokenHoldsNoClockPrivilege) {
+    // Enabling a privilege that the token does not hold succeeds and says so
+    // only in the last error.
+    HANDLE token = nullptr;
+    ASSERT_TRUE(platform::OpenProcessToken(&token));
+    TOKEN_PRIVILEGES enabled{};
+    enabled.PrivilegeCount = 1;
+    enabled.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    ASSERT_TRUE(platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &enabled.Privileges[0].Luid));
+    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, enabled));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
+    platform::CloseHandle(token);
 }
 
 TEST(SystemClock, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
