@@ -24,10 +24,11 @@ bool IsWithinLimit(double clockOffset) {
 // the failed call's; the caller releases the privilege.
 bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
     SYSTEMTIME time{};
-    GetSystemTime(&time);
+    platform::GetSystemTime(&time);
     FILETIME fileTime{};
     if (!SystemTimeToFileTime(&time, &fileTime)) {
-        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n", GetLastError());
+        std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
     // Two's-complement addition: a negative adjustment moves the time back.
@@ -35,11 +36,13 @@ bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
     fileTime = MakeFileTime(FileTimeCount(fileTime) + adjustment);
     // The clock gets whole milliseconds; the conversion drops the rest.
     if (!FileTimeToSystemTime(&fileTime, &time)) {
-        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n", GetLastError());
+        std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
     if (!client.ApplySystemTime(time, false)) {
-        std::printf("Failed to set the local time. Error:%u\n", GetLastError());
+        std::printf("Failed to set the local time. Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
     std::printf("Time was successfully synchronized\n");
@@ -67,7 +70,8 @@ bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
     // nothing may stand that the process can be stopped in (not even a
     // system call), or the length of the stop is taken off the clock.
     if (!client.AcquireClockPrivilege()) {
-        std::printf("Failed to set the local time. Error:%u\n", GetLastError());
+        std::printf("Failed to set the local time. Error:%u\n",
+                    static_cast<unsigned>(GetLastError()));
         return false;
     }
     const bool set = SetClockByOffset(client, result.clockOffset);

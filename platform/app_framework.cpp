@@ -49,7 +49,3 @@ int CWinApp::Run(int argc, char** argv) {
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     return written ? theApplication->ExitStatus() : 1;
 }
-
-bool AfxSocketInit() {
-    return true;
-}

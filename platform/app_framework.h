@@ -52,5 +52,6 @@ class CWinApp {
 // Hands each of `parameters` to info.ParseParam, as ParseCommandLine does.
 void ParseParameters(std::span<char* const> parameters, CCommandLineInfo& info);
 
-// Readies the socket layer; on Linux there is nothing to ready.
+// Starts the socket layer (Winsock 2.2; socket_startup.h). False when it
+// cannot, with the reason in the last error.
 bool AfxSocketInit();

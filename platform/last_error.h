@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
-// The calling thread's last-error value. Every platform call of ours that fails
-// leaves its reason here, already translated into the one numbering of
-// error_table.h, so callers read the same numbers on every operating system.
-std::uint32_t GetLastError();
-void SetLastError(std::uint32_t errorNumber);
+// The calling thread's last-error value, GetLastError and SetLastError. Every
+// platform call of ours that fails leaves its reason there, in the one
+// numbering of the Windows and Winsock error numbers, so callers read the same
+// numbers on every operating system. Windows declares the two calls itself.
+#include "platform/system_headers.h"

@@ -5,27 +5,10 @@
 // only where Linux and Windows behave differently. Every call that fails
 // leaves the reason in the thread's last error (last_error.h), already in the
 // Winsock numbering, and returns SOCKET_ERROR (or INVALID_SOCKET).
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <memory>
 
-using SOCKET = int;
-inline constexpr SOCKET INVALID_SOCKET = -1;
-inline constexpr int SOCKET_ERROR = -1;
-
-// The time-out value that means "wait without limit" where an operation says so.
-inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
-
-// The calling thread's last socket error, the same value as GetLastError().
-int WSAGetLastError();
-void WSASetLastError(int errorNumber);
-
-// Releases the socket; its result is SOCKET_ERROR when the handle was not open.
-int closesocket(SOCKET socketHandle);
+#include "platform/system_headers.h"
 
 namespace platform {
 
@@ -77,9 +60,13 @@ int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* ar
 
 int SetSocketNonBlocking(SOCKET socketHandle, bool nonBlocking);
 
-// The outcome of a non-blocking connect (SO_ERROR, which reading clears):
-// 0 while none failed, else the mapped number in `errorNumber`.
-int TakeSocketError(SOCKET socketHandle, int& errorNumber);
+// Connects, giving up after `timeoutMs` (INFINITE: no limit). Returns 0 when
+// the connection was made, else the number that fails it: the failing call's,
+// the completed attempt's own (refused, unreachable), or WSAETIMEDOUT when it
+// did not complete in time or the wait failed. The socket is non-blocking
+// afterwards either way; SetSocketNonBlocking(false) makes it blocking again.
+int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLength,
+                  std::uint32_t timeoutMs);
 
 enum class Readiness { Readable, Writable };
 

@@ -12,19 +12,24 @@ struct ClockTime {
     constexpr bool operator==(const ClockTime&) const = default;
 };
 
-// The clock that GetSystemTime reads and SetSystemTime sets. The program
-// always uses the kernel's CLOCK_REALTIME; tests put a clock of their own in
-// its place (ClockReplacement), so that a test of the clock step never
-// depends on, or moves, this machine's clock.
+// The clock that platform::GetSystemTime reads and platform::SetSystemTime
+// sets. The program always uses the system's (SystemRealTimeClock); tests put
+// a clock of their own in its place (ClockReplacement), so that a test of the
+// clock step never depends on, or moves, this machine's clock.
 class SystemClock {
   public:
     virtual ~SystemClock() = default;
     virtual ClockTime Read() = 0;
-    // 0 when the clock was set; otherwise the errno that says why it was not.
+    // 0 when the clock was set; otherwise the error number (in the Windows
+    // numbering, last_error.h) that says why it was not.
     virtual int Set(ClockTime time) = 0;
 };
 
 SystemClock& CurrentSystemClock();
+
+// The system's real-time clock: CLOCK_REALTIME on Linux, the system time on
+// Windows.
+SystemClock& SystemRealTimeClock();
 
 // Puts `replacement` in the place of the clock in use for as long as the
 // object lives, and then puts the previous one back. Meant for tests; nothing

@@ -35,7 +35,8 @@ bool CNtpQueryClient::AcquireClockPrivilege() {
 }
 
 bool CNtpQueryClient::ReleaseClockPrivilege() {
-    tokenPrivileges.Privileges[0].Attributes &= ~SE_PRIVILEGE_ENABLED;
+    // Windows declares the bit as a signed long; its complement must not be.
+    tokenPrivileges.Privileges[0].Attributes &= ~static_cast<std::uint32_t>(SE_PRIVILEGE_ENABLED);
     const bool disabled = platform::AdjustTokenPrivileges(tokenHandle, tokenPrivileges);
     CloseToken();
     return disabled;
@@ -45,7 +46,7 @@ bool CNtpQueryClient::ApplySystemTime(const SYSTEMTIME& systemTime, bool enableP
     if (enablePrivilege && !AcquireClockPrivilege()) {
         return false;
     }
-    const bool set = SetSystemTime(&systemTime);
+    const bool set = platform::SetSystemTime(&systemTime);
     // The release sets the last error of its own; the caller needs the reason
     // why the clock was not set.
     const std::uint32_t reason = GetLastError();

@@ -31,7 +31,7 @@ CNtpTimestamp CNtpTimestamp::Now() {
     // Read as a count, not as a calendar record: the record, turned back into
     // a count, gives the same timestamp and took longer than the clock read.
     FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
+    platform::GetSystemTimeAsFileTime(&now);
     const std::uint64_t count = FileTimeCount(now);
     return count < kFileTimeCalendarEnd ? FromCount(count) : CNtpTimestamp();
 }

@@ -1,10 +1,8 @@
 #include "socket/socket_exception.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
-#include "platform/error_table.h"
+#include "platform/error_text.h"
 #include "platform/sockets.h"
 
 void ThrowSocketError(int code) {
@@ -19,13 +17,5 @@ bool CWSocketException::DescribeError(char* buffer, std::uint32_t bufferSize,
     if (helpContext != nullptr) {
         *helpContext = 0;
     }
-    const char* text = ErrorText(errorCode);
-    if (text == nullptr) {
-        buffer[0] = '\0';
-        return false;
-    }
-    const std::size_t length = std::min<std::size_t>(std::strlen(text), bufferSize - 1);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return true;
+    return platform::CopyErrorText(errorCode, buffer, bufferSize);
 }

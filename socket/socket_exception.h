@@ -4,7 +4,7 @@
 #include <exception>
 
 // The one error type of the socket layer. errorCode is a Winsock or system
-// error number, or a resolver result, in the numbering of error_table.h.
+// error number, or a resolver result, in the Windows numbering (last_error.h).
 class CWSocketException : public std::exception {
   public:
     explicit CWSocketException(int code) noexcept : errorCode(code) {}
@@ -13,7 +13,7 @@ class CWSocketException : public std::exception {
     // same words on every standard library.
     const char* what() const noexcept override { return "Unknown exception"; }
 
-    // Writes the English text for errorCode into `buffer`, cut to fit and
+    // Writes the system's text for errorCode into `buffer`, cut to fit and
     // always terminated. Returns false, with an empty buffer, for a number
     // without text. Throws std::invalid_argument, before writing anything,
     // for a null buffer or a size of 0. `helpContext`, when given, is set to 0.

@@ -1,31 +1,13 @@
 #include <string>
 
-#include "platform/error_numbers.h"
 #include "socket/resolution.h"
 #include "socket/socket.h"
 
 void CWSocket::ConnectTimed(const sockaddr* address, int addressLength, std::uint32_t timeoutMs,
                             bool restoreBlocking) {
-    // Non-blocking, so that connect returns at once and the wait is ours to bound.
-    CheckResult(platform::SetSocketNonBlocking(handle, true));
-    if (platform::ConnectSocket(handle, address, addressLength) == SOCKET_ERROR) {
-        const int started = WSAGetLastError();
-        if (started != WSAEWOULDBLOCK) {
-            ThrowError(started);
-        }
-        // The socket turns writable when the attempt has completed, made or failed.
-        const int completed =
-            timeoutMs == INFINITE
-                ? platform::WaitForSocketWithoutLimit(handle, platform::Readiness::Writable)
-                : platform::WaitForSocket(handle, platform::Readiness::Writable, timeoutMs);
-        if (completed != 1) {
-            ThrowError(WSAETIMEDOUT);  // a failed wait, too, is a connection not made in time
-        }
-        int outcome = 0;
-        CheckResult(platform::TakeSocketError(handle, outcome));
-        if (outcome != 0) {
-            ThrowError(outcome);  // refused, unreachable: the attempt's own reason
-        }
+    // The platform runs the attempt non-blocking and bounds the wait itself.
+    if (const int failure = platform::ConnectWithin(handle, address, addressLength, timeoutMs)) {
+        ThrowError(failure);
     }
     if (restoreBlocking) {
         CheckResult(platform::SetSocketNonBlocking(handle, false));

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/error_table.h"
+#include "platform/posix/error_table.h"
 #include "platform/last_error.h"
 
 namespace platform {

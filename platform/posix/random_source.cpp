@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/error_table.h"
+#include "platform/posix/error_table.h"
 
 namespace platform {
 

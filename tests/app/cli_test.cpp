@@ -1,3 +1,5 @@
+// Linux only: the Linux program in private namespaces (tests/windows runs
+// timeprobe.exe so).
 // The program as a user meets it: a real process, its output and its exit
 // status, against our responder on port 123 in a private network namespace.
 #include <gtest/gtest.h>

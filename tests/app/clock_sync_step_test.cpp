@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
-#include <vector>
 
-#include "app/sntp_app.h"
+#include "platform/error_numbers.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/process.h"
-#include "tests/support/test_hosts.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -51,6 +46,8 @@ const char* const kSynchronized = "Time was successfully synchronized\n";
 
 // 2024-01-05 09:03:07.045678901 UTC, which the step reads as 09:03:07.045.
 constexpr platform::ClockTime kNow{1704445387, 45'678'901};
+// 30828-01-01 00:00:00 UTC, the first time past the calendar's range.
+constexpr std::int64_t kYear30828 = 910'670'515'200;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct StepCase {
@@ -59,7 +56,7 @@ struct StepCase {
     int leapIndicator;
     int stratum;
     platform::ClockTime reading;
-    int kernelErrno;
+    int clockError;
     const char* output;
     int reads;
     std::optional<platform::ClockTime> set;  // what the clock was set to, if it was
@@ -78,9 +75,12 @@ class Step : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
     const StepCase& c = GetParam();
+    if (test::UnderWine() && c.reading.seconds >= kYear30828) {
+        GTEST_SKIP() << "Wine differs from Windows: its SystemTimeToFileTime takes the year 30828";
+    }
     test::FakeClock clock;
     clock.reading = c.reading;
-    clock.setError = c.kernelErrno;
+    clock.setError = c.clockError;
     NtpQueryResult result{};
     result.clockOffset = c.offset;
     result.leapIndicator = c.leapIndicator;
@@ -98,7 +98,7 @@ TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
         ASSERT_EQ(clock.sets.size(), 1u);
         EXPECT_EQ(clock.sets[0].seconds, c.set->seconds);
         EXPECT_EQ(clock.sets[0].nanoseconds, c.set->nanoseconds);
-    } else if (c.kernelErrno == 0) {
+    } else if (c.clockError == 0) {
         EXPECT_TRUE(clock.sets.empty());
     }
     EXPECT_FALSE(client.HoldsToken());
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0.5,
                  0,
                  2,
-                 {910670515200, 0},
+                 {kYear30828, 0},
                  0,
                  "Failed to convert current SYSTEMTIME to FILETIME, Error:87\n",
                  1,
@@ -141,90 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to convert new FILETIME to SYSTEMTIME, Error:87\n",
                  1,
                  std::nullopt},
-        StepCase{"NoPrivilege", 0.5, 0, 2, kNow, EPERM,
+        StepCase{"NoPrivilege", 0.5, 0, 2, kNow, ERROR_PRIVILEGE_NOT_HELD,
                  "Failed to set the local time. Error:1314\n", 1, std::nullopt},
-        StepCase{"KernelRefusesTheTime", 0.5, 0, 2, kNow, EINVAL,
+        StepCase{"KernelRefusesTheTime", 0.5, 0, 2, kNow, ERROR_INVALID_PARAMETER,
                  "Failed to set the local time. Error:87\n", 1, std::nullopt}),
     test::CaseName());
-
-// The whole program with a clock of the test's own: these run once more
-// inside a private network namespace with our responder on port 123,
-// started by ProgramWithItsOwnClock.RunsInAPrivateNetwork below.
-struct ProgramCase {
-    const char* name;
-    std::vector<std::string> args;
-    const char* tail;
-    int exitStatus;
-    std::size_t sets;
-};
-
-// What the responder of that run serves: its clock this far ahead of ours.
-constexpr double kServedAhead = 2.5;
-constexpr const char* kServedAheadText = "2.5";
-
-double SecondsOf(std::chrono::system_clock::time_point instant) {
-    return std::chrono::duration<double>(instant.time_since_epoch()).count();
-}
-
-class InProgramRun : public testing::TestWithParam<ProgramCase> {
-  protected:
-    void SetUp() override {
-        if (!test::InsideTestHosts()) {
-            GTEST_SKIP() << "runs in its own namespace, from ProgramWithItsOwnClock";
-        }
-    }
-};
-
-TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
-    std::vector<std::string> args = GetParam().args;
-    args.insert(args.begin(), "timeprobe");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    test::FakeClock clock;  // reads the real time, and never sets it
-    CSNTPApp app;
-
-    testing::internal::CaptureStdout();
-    const auto before = std::chrono::system_clock::now();
-    const int status = CWinApp::Run(static_cast<int>(args.size()), argv.data());
-    const auto after = std::chrono::system_clock::now();
-    const std::string out = testing::internal::GetCapturedStdout();
-
-    const std::regex report(
-        "Time was successfully retrieved from NTP server\n"
-        "                            DD/MM/YYYY  HH:MM:SS.MS\n"
-        "(.* Date was .*\n){4}"
-        "Round trip delay was .*\n"
-        "Local clock offset was .*\n"
-        "Response Stratum: 2\n"
-        "Response Leap Indicator: 0\n" +
-        std::string(GetParam().tail));
-    EXPECT_TRUE(std::regex_match(out, report)) << out;
-    EXPECT_EQ(status, GetParam().exitStatus);
-    ASSERT_EQ(clock.sets.size(), GetParam().sets);
-    // Forward by the served offset, from a reading taken during the run. The
-    // measured offset is off by at most half the round trip, which the run
-    // bounds, and the step drops what is below a millisecond.
-    const double slack = (SecondsOf(after) - SecondsOf(before)) / 2 + 0.002;
-    for (const platform::ClockTime& set : clock.sets) {
-        const double setTo =
-            static_cast<double>(set.seconds) + 1e-9 * static_cast<double>(set.nanoseconds);
-        EXPECT_GE(setTo, SecondsOf(before) + kServedAhead - slack);
-        EXPECT_LE(setTo, SecondsOf(after) + kServedAhead + slack);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, InProgramRun,
-    testing::Values(ProgramCase{"Synchronizes", {"127.0.0.1", "/s"}, kSynchronized, 0, 1},
-                    ProgramCase{"WithoutTheOptionNoStep", {"127.0.0.1"}, "", 0, 0}),
-    test::CaseName());
-
-TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
-    test::ExpectPassingInTestHosts("Table/InProgramRun.*", "127.0.0.1 localhost\n",
-                                   {NTP_RESPONDER_BINARY, "--offset", kServedAheadText});
-}
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/sntp_app.h"
+#include "platform/socket_startup.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -44,5 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"PlainS", {"s", "host"}, "s", false},
                     ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false}),
     test::CaseName());
+
+// Winsock refuses a version below 1.0 (WSAVERNOTSUPPORTED) on every machine;
+// asking for one is how the test makes the start-up fail.
+TEST(SocketStartup, AFailureIsReportedWithTheReasonAndNoQueryIsMade) {
+    platform::SocketVersionReplacement refused(0x0000);
+    CSNTPApp app;
+    std::string program = "timeprobe";
+    std::string host = "127.0.0.1";
+    char* argv[] = {program.data(), host.data(), nullptr};
+
+    testing::internal::CaptureStdout();
+    const int status = CWinApp::Run(2, argv);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Failed to initialize Winsock, Error:10092\n");
+    EXPECT_EQ(status, 1);
+}
+
+TEST(SocketStartup, Version22Starts) {
+    EXPECT_TRUE(platform::StartSockets(platform::kSocketVersion));
+}
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Linux only: valgrind runs Linux programs.
 // The program under valgrind's memcheck on its main paths: no invalid access,
 // no leak, and no descriptor of its own still open at exit.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Linux only: the Linux program against chronyd (tests/windows runs
+// timeprobe.exe so).
 // timeprobe against a real NTP server: chronyd as a local reference in a
 // private network namespace, asked over IPv4 and over IPv6.
 #include <gtest/gtest.h>

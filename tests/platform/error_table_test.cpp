@@ -1,4 +1,6 @@
-#include "platform/error_table.h"
+// The Linux build's own numbering: Windows reports its numbers itself, so
+// these tests are built on Linux only.
+#include "platform/posix/error_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,81 +9,126 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "tests/support/case_name.h"
 
 namespace {
 
-TEST(ErrorTable, EveryNativeValueMapsToItsRowAndEveryRowHasText) {
-    std::set<int> numbers;
-    for (const ErrorEntry& entry : ErrorTable()) {
-        SCOPED_TRACE(entry.number);
-        EXPECT_TRUE(numbers.insert(entry.number).second) << "a number stands in two rows";
-        ASSERT_NE(entry.text, nullptr);
-        EXPECT_GT(std::strlen(entry.text), 0u);
-        EXPECT_STREQ(ErrorText(entry.number), entry.text);
-        for (int value : entry.socketErrnos) {
-            if (value != 0) {
-                EXPECT_EQ(MapSocketErrno(value), entry.number) << value;
-            }
-        }
-        for (int value : entry.resolverResults) {
-            if (value != 0) {
-                EXPECT_EQ(MapResolverResult(value, 0), entry.number) << value;
-            }
-        }
-        for (int value : entry.systemErrnos) {
-            if (value != 0) {
-                EXPECT_EQ(MapSystemErrno(value), entry.number) << value;
-            }
-        }
-    }
-}
-
-struct MappingCase {
-    const char* name;
-    int (*map)(int);
+struct Pair {
     int native;
     int number;
 };
 
-int Resolver(int result) {
-    return MapResolverResult(result, 0);
+// The pairs as the project's design lists them, written out here apart from
+// the table, so that a wrong row in the table is found.
+constexpr Pair kSocketErrnos[] = {
+    {EINTR, 10004},
+    {EBADF, 10009},
+    {EACCES, 10013},
+    {EPERM, 10013},
+    {EFAULT, 10014},
+    {EINVAL, 10022},
+    {EMFILE, 10024},
+    {EWOULDBLOCK, 10035},
+    {EAGAIN, 10035},
+    {EINPROGRESS, 10035},
+    {EALREADY, 10037},
+    {ENOTSOCK, 10038},
+    {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},
+    {EPROTOTYPE, 10041},
+    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043},
+    {ESOCKTNOSUPPORT, 10044},
+    {EOPNOTSUPP, 10045},
+    {EPFNOSUPPORT, 10046},
+    {EAFNOSUPPORT, 10047},
+    {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049},
+    {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},
+    {ENETRESET, 10052},
+    {ECONNABORTED, 10053},
+    {ECONNRESET, 10054},
+    // A send on a stream that the peer has closed and reset: Windows says 10054.
+    {EPIPE, 10054},
+    {ENOBUFS, 10055},
+    {EISCONN, 10056},
+    {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},
+    {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061},
+    {ELOOP, 10062},
+    {ENAMETOOLONG, 10063},
+    {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065},
+    {ENOMEM, 8},
+};
+
+constexpr Pair kResolverResults[] = {
+    {EAI_NONAME, 11001},     {EAI_AGAIN, 11002},    {EAI_FAIL, 11003},     {EAI_NODATA, 11004},
+    {EAI_ADDRFAMILY, 11004}, {EAI_SERVICE, 10109},  {EAI_SOCKTYPE, 10044}, {EAI_FAMILY, 10047},
+    {EAI_BADFLAGS, 10022},   {EAI_OVERFLOW, 10022}, {EAI_MEMORY, 8},
+};
+
+constexpr Pair kSystemErrnos[] = {
+    {EPERM, 1314},
+    {EINVAL, 87},
+    {ENOMEM, 8},
+    {EACCES, 5},
+};
+
+TEST(ErrorTable, MapsEveryPairOfTheDesign) {
+    for (const Pair& p : kSocketErrnos) {
+        EXPECT_EQ(MapSocketErrno(p.native), p.number) << "socket errno " << p.native;
+    }
+    for (const Pair& p : kResolverResults) {
+        EXPECT_EQ(MapResolverResult(p.native, 0), p.number) << "resolver result " << p.native;
+    }
+    for (const Pair& p : kSystemErrnos) {
+        EXPECT_EQ(MapSystemErrno(p.native), p.number) << "system errno " << p.native;
+    }
 }
 
-class Mapping : public testing::TestWithParam<MappingCase> {};
-
-TEST_P(Mapping, GivesTheReportedNumber) {
-    EXPECT_EQ(GetParam().map(GetParam().native), GetParam().number);
+TEST(ErrorTable, EveryReportedNumberHasTextAndStandsInOneRow) {
+    std::set<int> numbers;
+    for (const NativeErrors& entry : NativeErrorTable()) {
+        EXPECT_TRUE(numbers.insert(entry.number).second) << entry.number << " stands in two rows";
+        const char* text = ErrorText(entry.number);
+        ASSERT_NE(text, nullptr) << entry.number;
+        EXPECT_GT(std::strlen(text), 0u);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Mapping,
-    testing::Values(MappingCase{"Refused", MapSocketErrno, ECONNREFUSED, 10061},
-                    MappingCase{"InProgressIsWouldBlock", MapSocketErrno, EINPROGRESS, 10035},
-                    MappingCase{"AgainIsWouldBlock", MapSocketErrno, EAGAIN, 10035},
-                    MappingCase{"SocketPermission", MapSocketErrno, EPERM, 10013},
-                    MappingCase{"ClockPermissionIsAPrivilege", MapSystemErrno, EPERM, 1314},
-                    MappingCase{"ClockInvalid", MapSystemErrno, EINVAL, 87},
-                    MappingCase{"NoName", Resolver, EAI_NONAME, 11001},
-                    MappingCase{"Again", Resolver, EAI_AGAIN, 11002},
-                    MappingCase{"NoData", Resolver, EAI_NODATA, 11004},
-                    MappingCase{"AddressFamily", Resolver, EAI_ADDRFAMILY, 11004},
-                    MappingCase{"Overflow", Resolver, EAI_OVERFLOW, 10022},
-                    MappingCase{"UnnamedErrnoAsItIs", MapSocketErrno, EXDEV, EXDEV},
-                    MappingCase{"UnnamedSystemErrnoAsItIs", MapSystemErrno, ESRCH, ESRCH}),
-    test::CaseName());
+struct UnnamedCase {
+    const char* name;
+    int (*map)(int);
+    int native;
+};
+
+class Unnamed : public testing::TestWithParam<UnnamedCase> {};
+
+TEST_P(Unnamed, IsReportedAsItIs) {
+    EXPECT_EQ(GetParam().map(GetParam().native), GetParam().native);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Unnamed,
+                         testing::Values(UnnamedCase{"SocketErrno", MapSocketErrno, EXDEV},
+                                         UnnamedCase{"SystemErrno", MapSystemErrno, ESRCH}),
+                         test::CaseName());
 
 TEST(ErrorTable, ASystemResolverFailureReportsItsErrno) {
     EXPECT_EQ(MapResolverResult(EAI_SYSTEM, EMFILE), 10024);
     EXPECT_EQ(MapResolverResult(EAI_SYSTEM, 0), 11003);
 }
 
-TEST(ErrorTable, NumbersWithoutARowHaveNoText) {
+TEST(ErrorTable, TheProgramsOwnNumbersHaveTextAndOthersNone) {
     EXPECT_EQ(ErrorText(0), nullptr);
     EXPECT_EQ(ErrorText(12345), nullptr);
-    EXPECT_NE(ErrorText(13), nullptr);
-    EXPECT_NE(ErrorText(1226), nullptr);
+    for (const int number : {13, 1226, 1300, 1313, 10092}) {
+        EXPECT_NE(ErrorText(number), nullptr) << number;
+    }
 }
 
 }  // namespace

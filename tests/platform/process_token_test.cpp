@@ -1,3 +1,5 @@
+// Linux only: the token here is libcap's capability state; the Windows
+// build calls the system's token functions themselves.
 #include "platform/process_token.h"
 
 #include <gtest/gtest.h>

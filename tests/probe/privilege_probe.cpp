@@ -81,7 +81,7 @@ int Apply() {
         return 3;
     }
     SYSTEMTIME now{};
-    GetSystemTime(&now);
+    platform::GetSystemTime(&now);
     CNtpQueryClient client;
     const bool applied = client.ApplySystemTime(now, true);
     std::printf("apply=%d error=%u token=%d %s\n", applied, GetLastError(), client.HoldsToken(),

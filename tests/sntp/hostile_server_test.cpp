@@ -1,3 +1,4 @@
+// Linux only: the responder is a Linux process in a private namespace.
 // Servers that misbehave in the ways a network allows. Each case must end in
 // exactly its outcome: the reply reported as it was sent, or the query failed
 // with its number, never a crash and never a wait past the time-out.

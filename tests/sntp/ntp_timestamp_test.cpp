@@ -88,7 +88,7 @@ TEST(NtpTimestamp, ZeroIsTheEraTwoBaseInSecondsSince1601) {
 
 TEST(NtpTimestamp, NowIsTheCurrentTimeReadBack) {
     SYSTEMTIME before{};
-    GetSystemTime(&before);
+    platform::GetSystemTime(&before);
     const CNtpTimestamp now = CNtpTimestamp::Now();
     FILETIME beforeCount{};
     ASSERT_TRUE(SystemTimeToFileTime(&before, &beforeCount));
@@ -101,9 +101,9 @@ TEST(NtpTimestamp, NowIsTheCurrentTimeReadBack) {
 TEST(NtpTimestamp, NowLiesBetweenTwoCalendarReadingsAroundIt) {
     SYSTEMTIME before{};
     SYSTEMTIME after{};
-    GetSystemTime(&before);
+    platform::GetSystemTime(&before);
     const CNtpTimestamp now = CNtpTimestamp::Now();
-    GetSystemTime(&after);
+    platform::GetSystemTime(&after);
     EXPECT_LE(CNtpTimestamp::FromSystemTime(before).Value(), now.Value());
     EXPECT_LE(now.Value(), CNtpTimestamp::FromSystemTime(after).Value());
 }

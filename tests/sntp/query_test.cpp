@@ -1,3 +1,4 @@
+// Linux only: the responder is a Linux process started by the test.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>

@@ -1,3 +1,5 @@
+// Linux only: raw sockets, AF_UNIX records and names from a namespace's hosts
+// file; text_and_datagram_test.cpp holds what both systems share.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// Linux only: names from the hosts file of a private namespace (unshare).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error_numbers.h"
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Loopback, ToLoopback, test::kLoopbackFamilies, test::Ca
 
 TEST(ConnectByNameOf, AClosedObjectFailsEveryAttempt) {
     CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.ConnectByName("127.0.0.1", "9"); }), 10009);
+    EXPECT_EQ(ErrorOf([&] { s.ConnectByName("127.0.0.1", "9"); }), WSAENOTSOCK);
     EXPECT_FALSE(s.IsOpen());
 }
 

@@ -1,3 +1,5 @@
+// Linux only: reads the non-blocking flag with fcntl, the options with raw
+// descriptors.
 #include <gtest/gtest.h>
 
 #include <netinet/tcp.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/error_numbers.h"
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Options,
 TEST(OptionsOf, AnUnknownOptionOrAClosedObjectThrows) {
     CWSocket s;
     const int on = 1;
-    EXPECT_EQ(ErrorOf([&] { s.SetOption(SO_KEEPALIVE, &on, sizeof on, SOL_SOCKET); }), 10009);
+    EXPECT_EQ(ErrorOf([&] { s.SetOption(SO_KEEPALIVE, &on, sizeof on, SOL_SOCKET); }), WSAENOTSOCK);
     s.Open(false, false);
     int value = 0;
     int length = sizeof value;

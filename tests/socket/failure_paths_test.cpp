@@ -1,3 +1,4 @@
+// Linux only: counts descriptors in /proc/self/fd.
 #include <gtest/gtest.h>
 
 #include <netdb.h>

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "socket/socket.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -33,22 +35,43 @@ TEST(ThrowError, ZeroTakesTheThreadsLastSocketError) {
     }
 }
 
+// The text for 13, which the program passes itself. Windows gives the
+// system's text as it is, line break included; Wine's words for it differ
+// from Windows'. Linux has a text of our own.
+std::string InvalidDataText() {
+#if defined(_WIN32)
+    return test::UnderWine() ? "Invalid data.\r\n" : "The data is invalid.\r\n";
+#else
+    return "The data is invalid";
+#endif
+}
+
 TEST(DescribeError, CopiesTheWholeTextAndZeroesTheHelpContext) {
     char buffer[128];
     std::uint32_t helpContext = 99;
-    EXPECT_TRUE(CWSocketException(10060).DescribeError(buffer, sizeof buffer, &helpContext));
-    EXPECT_STREQ(buffer, "The connection timed out");
+    EXPECT_TRUE(CWSocketException(13).DescribeError(buffer, sizeof buffer, &helpContext));
+    EXPECT_EQ(buffer, InvalidDataText());
     EXPECT_EQ(helpContext, 0u);
 }
 
 TEST(DescribeError, CutsALongTextToFitAndTerminatesIt) {
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_TRUE(CWSocketException(10060).DescribeError(buffer, 5));
-    EXPECT_STREQ(buffer, "The ");
+    EXPECT_TRUE(CWSocketException(13).DescribeError(buffer, 5));
+    EXPECT_EQ(buffer, InvalidDataText().substr(0, 4));
     EXPECT_EQ(buffer[5], 'x');  // nothing written past the size given
-    EXPECT_TRUE(CWSocketException(10060).DescribeError(buffer, 1));
+    EXPECT_TRUE(CWSocketException(13).DescribeError(buffer, 1));
     EXPECT_STREQ(buffer, "");
+}
+
+TEST(DescribeError, AWinsockNumberHasText) {
+    if (test::UnderWine()) {
+        GTEST_SKIP() << "Wine differs from Windows: FormatMessageA has no texts for the Winsock "
+                        "numbers";
+    }
+    char buffer[256];
+    EXPECT_TRUE(CWSocketException(10060).DescribeError(buffer, sizeof buffer));
+    EXPECT_GT(std::strlen(buffer), 0u);
 }
 
 TEST(DescribeError, ANumberWithoutTextGivesFalseAndAnEmptyBuffer) {

@@ -1,3 +1,6 @@
+// Linux only: checks the class through raw descriptors (fcntl, accept,
+// /proc/self/fd, descriptors above 1024 under rlimit) and a namespace's hosts
+// file; object_test.cpp and same_number_test.cpp hold what both systems share.
 #include "socket/socket.h"
 
 #include <gtest/gtest.h>
@@ -5,9 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 
 #include "platform/error_numbers.h"
@@ -38,58 +39,6 @@ const sockaddr* Raw(const auto& address) {
     return reinterpret_cast<const sockaddr*>(&address);
 }
 
-TEST(Socket, OpensTheAskedKind) {
-    struct Case {
-        bool datagram;
-        bool ipv6;
-        int type;
-        int family;
-    };
-    for (const Case c :
-         {Case{true, true, SOCK_DGRAM, AF_INET6}, Case{false, false, SOCK_STREAM, AF_INET}}) {
-        CWSocket s;
-        s.Open(c.datagram, c.ipv6);
-        int type = 0;
-        int family = 0;
-        socklen_t length = sizeof type;
-        getsockopt(s.Handle(), SOL_SOCKET, SO_TYPE, &type, &length);
-        getsockopt(s.Handle(), SOL_SOCKET, SO_DOMAIN, &family, &length);
-        EXPECT_EQ(type, c.type);
-        EXPECT_EQ(family, c.family);
-    }
-}
-
-TEST(Socket, AFailedOpenLeavesTheObjectClosed) {
-    CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, 0, 12345); }), 10047);
-    EXPECT_FALSE(s.IsOpen());
-    EXPECT_EQ(s.Handle(), INVALID_SOCKET);
-}
-
-TEST(Socket, OwnsItsDescriptorUntilDetached) {
-    int fd = -1;
-    {
-        CWSocket s;
-        s.Open(true, false);
-        fd = s.Handle();
-        s.Close();
-        EXPECT_FALSE(IsOpenDescriptor(fd));
-        s.Close();  // a second Close does nothing
-        s.Open(true, false);
-        fd = s.Handle();
-    }
-    EXPECT_FALSE(IsOpenDescriptor(fd));
-
-    {
-        CWSocket s;
-        s.Open(true, false);
-        fd = s.Detach();
-        EXPECT_FALSE(s.IsOpen());
-    }
-    EXPECT_TRUE(IsOpenDescriptor(fd));
-    close(fd);
-}
-
 TEST(Socket, OpeningAgainClosesTheSocketItHeld) {
     CWSocket s;
     s.Open(true, false);
@@ -100,18 +49,6 @@ TEST(Socket, OpeningAgainClosesTheSocketItHeld) {
     EXPECT_TRUE(old == s.Handle() || !IsOpenDescriptor(old));
     EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, 0, 12345); }), 10047);
     EXPECT_EQ(test::OpenDescriptorCount(), before - 1);
-}
-
-TEST(Socket, AttachClosesTheSocketItHeld) {
-    CWSocket s;
-    s.Open(true, false);
-    const int old = s.Handle();
-    CWSocket other;
-    other.Open(true, false);
-    const int taken = other.Detach();
-    s.Attach(taken);
-    EXPECT_FALSE(IsOpenDescriptor(old));
-    EXPECT_EQ(s.Handle(), taken);
 }
 
 // A bound datagram socket and a client connected to it, on 127.0.0.1.
@@ -137,49 +74,6 @@ TEST_F(DatagramPair, ReceiveOfAnEmptyDatagramReturnsZero) {
     EXPECT_EQ(server.Receive(buffer, sizeof buffer, 0), 0);
 }
 
-TEST_F(DatagramPair, ADatagramLongerThanTheBufferIsMessageTooLong) {
-    client.Send("0123456789", 10, 0);
-    ASSERT_TRUE(server.WaitReadable(2000));
-    char buffer[4];
-    EXPECT_EQ(ErrorOf([&] { server.Receive(buffer, sizeof buffer, 0); }), WSAEMSGSIZE);
-}
-
-TEST(Socket, SendingToAClosedStreamIsAnErrorNotASignal) {
-    CWSocket listener;
-    listener.Open(false, false);
-    const sockaddr_in any = Loopback4();
-    listener.Bind(Raw(any), sizeof any);
-    ASSERT_EQ(listen(listener.Handle(), 1), 0);
-    const sockaddr_in bound = Loopback4(LocalPort(listener.Handle()));
-    CWSocket client;
-    client.Open(false, false);
-    client.Connect(Raw(bound), sizeof bound);
-    close(accept(listener.Handle(), nullptr, nullptr));
-    int error = 0;
-    // The first send may still be taken; the reset peer fails a later one.
-    for (int i = 0; i < 50 && error == 0; ++i) {
-        error = ErrorOf([&] { client.Send("x", 1, 0); });
-        usleep(1000);
-    }
-    EXPECT_TRUE(error == 10054 || error == 10058 || error == 32) << error;
-}
-
-TEST(Socket, WaitsGiveUpOnTimeAndZeroReturnsAtOnce) {
-    CWSocket s;
-    s.Open(true, false);
-    const sockaddr_in any = Loopback4();
-    s.Bind(Raw(any), sizeof any);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(s.WaitReadable(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-    start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(s.WaitReadable(150));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(150));
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
-    EXPECT_TRUE(s.WaitWritable(1000));
-}
-
 TEST(Socket, WaitsWorkOnDescriptorsAbove1024) {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -196,11 +90,6 @@ TEST(Socket, WaitsWorkOnDescriptorsAbove1024) {
     s.Bind(Raw(any), sizeof any);
     EXPECT_TRUE(s.WaitWritable(1000));
     EXPECT_FALSE(s.WaitReadable(10));
-}
-
-TEST(Socket, WaitOnAClosedObjectThrows) {
-    CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.WaitReadable(10); }), 10009);
 }
 
 TEST(ConnectToHost, BindsTheLocalEndToTheRemotePortWhenAsked) {

@@ -1,3 +1,6 @@
+// Linux only: reads the non-blocking flag with fcntl and counts descriptors
+// in /proc/self/fd; same_number_test.cpp holds the timed connect on both
+// systems.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -120,7 +123,8 @@ TEST(TimedConnectOf, ADatagramSocketConnectsAtOnceEvenWithNoTime) {
 TEST(TimedConnectOf, AClosedObjectFailsWithItsOwnError) {
     const test::Endpoint peer = test::LoopbackEndpoint(AF_INET, 9);
     CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(peer.Address(), peer.length, 100, true); }), 10009);
+    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(peer.Address(), peer.length, 100, true); }),
+              WSAENOTSOCK);
 }
 
 // Each address of a name gets an attempt and a time-out of its own.

@@ -10,19 +10,10 @@
 #include <utility>
 
 #include "socket/socket_exception.h"
+#include "tests/support/error_of.h"
 #include "tests/support/loopback.h"
 
 namespace test {
-
-// The error code that `operation` throws, or 0 when it returns.
-int ErrorOf(auto&& operation) {
-    try {
-        std::forward<decltype(operation)>(operation)();
-        return 0;
-    } catch (const CWSocketException& e) {
-        return e.errorCode;
-    }
-}
 
 // The two loopback families, for tables of cases.
 struct FamilyCase {

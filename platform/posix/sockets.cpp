@@ -1,6 +1,7 @@
 #include "platform/sockets.h"
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,8 +11,9 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/error_table.h"
+#include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/posix/error_table.h"
 
 namespace {
 
@@ -25,6 +27,32 @@ int FailWithErrno() {
 int FailWith(int errnoValue) {
     errno = errnoValue;
     return FailWithErrno();
+}
+
+// Linux says EBADF for -1 as for any descriptor that is not open; Winsock says
+// WSAENOTSOCK for INVALID_SOCKET, the handle of an object that holds no
+// socket, and so does this layer.
+int NoSocketErrno(SOCKET socketHandle) {
+    return socketHandle == INVALID_SOCKET ? ENOTSOCK : EBADF;
+}
+
+// As FailWithErrno, after a call on `socketHandle`.
+int FailOnSocket(SOCKET socketHandle) {
+    return FailWith(errno == EBADF ? NoSocketErrno(socketHandle) : errno);
+}
+
+// Linux fails a send with EPIPE both on a stream that the peer has closed and
+// reset (Winsock: WSAECONNRESET) and on a socket whose sending side was shut
+// down here (Winsock: WSAESHUTDOWN); only a reset leaves a stream closed.
+int FailToSend(SOCKET socketHandle) {
+    if (errno != EPIPE) {
+        return FailOnSocket(socketHandle);
+    }
+    tcp_info state{};
+    socklen_t length = sizeof state;
+    const bool reset = getsockopt(socketHandle, IPPROTO_TCP, TCP_INFO, &state, &length) == 0 &&
+                       state.tcpi_state == TCP_CLOSE;
+    return FailWith(reset ? ECONNRESET : ESHUTDOWN);
 }
 
 // An address record that a call hands back, with the caller's in/out length.
@@ -63,7 +91,7 @@ int AskAddress(Query query, SOCKET socketHandle, sockaddr* address, int* address
     }
     socklen_t length = out.Room();
     if (query(socketHandle, address, &length) != 0) {
-        return FailWithErrno();
+        return FailOnSocket(socketHandle);
     }
     out.ReportWritten(length);
     return 0;
@@ -94,7 +122,7 @@ void WSASetLastError(int errorNumber) {
 int closesocket(SOCKET socketHandle) {
     // Linux releases the descriptor even when close reports EINTR, so the
     // call is never repeated.
-    return close(socketHandle) == 0 ? 0 : FailWithErrno();
+    return close(socketHandle) == 0 ? 0 : FailOnSocket(socketHandle);
 }
 
 namespace platform {
@@ -117,27 +145,32 @@ int ResolveAddress(const char* host, const char* service, const addrinfo& hints,
 SOCKET OpenSocket(int family, int socketType, int protocol) {
     // Descriptors must not leak into programs that this process might start.
     const SOCKET s = socket(family, socketType | SOCK_CLOEXEC, protocol);
-    return s >= 0 ? s : FailWithErrno();
+    if (s >= 0) {
+        return s;
+    }
+    // Linux refuses a socket type that it does not know with EINVAL, where
+    // Winsock says WSAESOCKTNOSUPPORT.
+    return errno == EINVAL ? FailWith(ESOCKTNOSUPPORT) : FailWithErrno();
 }
 
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {
     return bind(socketHandle, address, static_cast<socklen_t>(addressLength)) == 0
                ? 0
-               : FailWithErrno();
+               : FailOnSocket(socketHandle);
 }
 
 int ConnectSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {
     return connect(socketHandle, address, static_cast<socklen_t>(addressLength)) == 0
                ? 0
-               : FailWithErrno();
+               : FailOnSocket(socketHandle);
 }
 
 int ListenOnSocket(SOCKET socketHandle, int backlog) {
-    return listen(socketHandle, backlog) == 0 ? 0 : FailWithErrno();
+    return listen(socketHandle, backlog) == 0 ? 0 : FailOnSocket(socketHandle);
 }
 
 int ShutdownSocket(SOCKET socketHandle, int how) {
-    return shutdown(socketHandle, how) == 0 ? 0 : FailWithErrno();
+    return shutdown(socketHandle, how) == 0 ? 0 : FailOnSocket(socketHandle);
 }
 
 SOCKET AcceptOnSocket(SOCKET socketHandle, sockaddr* address, int* addressLength) {
@@ -149,7 +182,7 @@ SOCKET AcceptOnSocket(SOCKET socketHandle, sockaddr* address, int* addressLength
     const SOCKET accepted = accept4(socketHandle, out.Record(),
                                     out.Record() != nullptr ? &length : nullptr, SOCK_CLOEXEC);
     if (accepted < 0) {
-        return FailWithErrno();
+        return FailOnSocket(socketHandle);
     }
     out.ReportWritten(length);
     return accepted;
@@ -175,7 +208,7 @@ int SendToSocket(SOCKET socketHandle, const void* data, int length, int flags,
     const ssize_t sent =
         sendto(socketHandle, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL, address,
                static_cast<socklen_t>(addressLength));
-    return sent >= 0 ? static_cast<int>(sent) : FailWithErrno();
+    return sent >= 0 ? static_cast<int>(sent) : FailToSend(socketHandle);
 }
 
 int ReceiveOnSocket(SOCKET socketHandle, void* buffer, int length, int flags) {
@@ -201,7 +234,7 @@ int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, 
     message.msg_iovlen = 1;
     const ssize_t received = recvmsg(socketHandle, &message, flags);
     if (received < 0) {
-        return FailWithErrno();
+        return FailOnSocket(socketHandle);
     }
     out.ReportWritten(message.msg_namelen);
     if ((message.msg_flags & MSG_TRUNC) != 0) {
@@ -222,7 +255,7 @@ int SetSocketOption(SOCKET socketHandle, int level, int optionName, const void* 
     return setsockopt(socketHandle, level, optionName, optionValue,
                       static_cast<socklen_t>(optionLength)) == 0
                ? 0
-               : FailWithErrno();
+               : FailOnSocket(socketHandle);
 }
 
 int GetSocketOption(SOCKET socketHandle, int level, int optionName, void* optionValue,
@@ -232,7 +265,7 @@ int GetSocketOption(SOCKET socketHandle, int level, int optionName, void* option
     }
     socklen_t length = static_cast<socklen_t>(*optionLength);
     if (getsockopt(socketHandle, level, optionName, optionValue, &length) != 0) {
-        return FailWithErrno();
+        return FailOnSocket(socketHandle);
     }
     *optionLength = static_cast<int>(length);
     return 0;
@@ -251,7 +284,7 @@ int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* ar
     // Linux command numbers are 32-bit patterns; widen without the sign.
     const auto request = static_cast<unsigned long>(static_cast<std::uint32_t>(command));
     if (ioctl(socketHandle, request, &value) != 0) {
-        return FailWithErrno();
+        return FailOnSocket(socketHandle);
     }
     *argument = static_cast<std::uint32_t>(value);
     return 0;
@@ -260,25 +293,44 @@ int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* ar
 int SetSocketNonBlocking(SOCKET socketHandle, bool nonBlocking) {
     const int flags = fcntl(socketHandle, F_GETFL);
     if (flags == -1) {
-        return FailWithErrno();
+        return FailOnSocket(socketHandle);
     }
     const int wanted = nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
-    return fcntl(socketHandle, F_SETFL, wanted) == 0 ? 0 : FailWithErrno();
+    return fcntl(socketHandle, F_SETFL, wanted) == 0 ? 0 : FailOnSocket(socketHandle);
 }
 
-int TakeSocketError(SOCKET socketHandle, int& errorNumber) {
+int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLength,
+                  std::uint32_t timeoutMs) {
+    // Non-blocking, so that connect returns at once and the wait is ours to bound.
+    if (SetSocketNonBlocking(socketHandle, true) == SOCKET_ERROR) {
+        return WSAGetLastError();
+    }
+    if (ConnectSocket(socketHandle, address, addressLength) == 0) {
+        return 0;
+    }
+    if (const int started = WSAGetLastError(); started != WSAEWOULDBLOCK) {
+        return started;
+    }
+    // The socket turns writable when the attempt has completed, made or failed.
+    const int completed = timeoutMs == INFINITE
+                              ? WaitForSocketWithoutLimit(socketHandle, Readiness::Writable)
+                              : WaitForSocket(socketHandle, Readiness::Writable, timeoutMs);
+    if (completed != 1) {
+        return WSAETIMEDOUT;  // a failed wait, too, is a connection not made in time
+    }
+    // The attempt's own outcome; reading SO_ERROR clears it.
     int pending = 0;
     socklen_t length = sizeof pending;
     if (getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
-        return FailWithErrno();
+        return MapSocketErrno(errno);
     }
-    errorNumber = pending == 0 ? 0 : MapSocketErrno(pending);
-    return 0;
+    return pending == 0 ? 0 : MapSocketErrno(pending);
 }
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
     if (socketHandle < 0) {
-        return FailWith(EBADF);  // poll would pass over it and wait out the time
+        return FailWith(
+            NoSocketErrno(socketHandle));  // poll would pass over it and wait out the time
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -299,7 +351,7 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
             return ReadyOrInvalid(entry);
         }
         if (ready < 0 && errno != EINTR) {
-            return FailWithErrno();
+            return FailOnSocket(socketHandle);
         }
         // Timed out or interrupted: wait again for whatever is left.
         left = deadline - Clock::now();
@@ -311,7 +363,7 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
 
 int WaitForSocketWithoutLimit(SOCKET socketHandle, Readiness readiness) {
     if (socketHandle < 0) {
-        return FailWith(EBADF);  // poll would pass over it and never return
+        return FailWith(NoSocketErrno(socketHandle));  // poll would pass over it and never return
     }
     pollfd entry = PollEntry(socketHandle, readiness);
     for (;;) {
@@ -319,7 +371,7 @@ int WaitForSocketWithoutLimit(SOCKET socketHandle, Readiness readiness) {
             return ReadyOrInvalid(entry);
         }
         if (errno != EINTR) {
-            return FailWithErrno();
+            return FailOnSocket(socketHandle);
         }
     }
 }

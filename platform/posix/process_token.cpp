@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/error_numbers.h"
-#include "platform/error_table.h"
 #include "platform/last_error.h"
+#include "platform/posix/error_table.h"
 
 namespace platform {
 namespace {

@@ -1,0 +1,101 @@
+// The whole program in this process, against our responder: Linux only, as
+// it runs again inside a private network namespace (unshare) with the
+// responder, a Linux program, on port 123.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/sntp_app.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/process.h"
+#include "tests/support/test_hosts.h"
+
+namespace {
+
+const char* const kSynchronized = "Time was successfully synchronized\n";
+
+// The whole program with a clock of the test's own: these run once more
+// inside a private network namespace with our responder on port 123,
+// started by ProgramWithItsOwnClock.RunsInAPrivateNetwork below.
+struct ProgramCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* tail;
+    int exitStatus;
+    std::size_t sets;
+};
+
+// What the responder of that run serves: its clock this far ahead of ours.
+constexpr double kServedAhead = 2.5;
+constexpr const char* kServedAheadText = "2.5";
+
+double SecondsOf(std::chrono::system_clock::time_point instant) {
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
+
+class InProgramRun : public testing::TestWithParam<ProgramCase> {
+  protected:
+    void SetUp() override {
+        if (!test::InsideTestHosts()) {
+            GTEST_SKIP() << "runs in its own namespace, from ProgramWithItsOwnClock";
+        }
+    }
+};
+
+TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin(), "timeprobe");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    test::FakeClock clock;  // reads the real time, and never sets it
+    CSNTPApp app;
+
+    testing::internal::CaptureStdout();
+    const auto before = std::chrono::system_clock::now();
+    const int status = CWinApp::Run(static_cast<int>(args.size()), argv.data());
+    const auto after = std::chrono::system_clock::now();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    const std::regex report(
+        "Time was successfully retrieved from NTP server\n"
+        "                            DD/MM/YYYY  HH:MM:SS.MS\n"
+        "(.* Date was .*\n){4}"
+        "Round trip delay was .*\n"
+        "Local clock offset was .*\n"
+        "Response Stratum: 2\n"
+        "Response Leap Indicator: 0\n" +
+        std::string(GetParam().tail));
+    EXPECT_TRUE(std::regex_match(out, report)) << out;
+    EXPECT_EQ(status, GetParam().exitStatus);
+    ASSERT_EQ(clock.sets.size(), GetParam().sets);
+    // Forward by the served offset, from a reading taken during the run. The
+    // measured offset is off by at most half the round trip, which the run
+    // bounds, and the step drops what is below a millisecond.
+    const double slack = (SecondsOf(after) - SecondsOf(before)) / 2 + 0.002;
+    for (const platform::ClockTime& set : clock.sets) {
+        const double setTo =
+            static_cast<double>(set.seconds) + 1e-9 * static_cast<double>(set.nanoseconds);
+        EXPECT_GE(setTo, SecondsOf(before) + kServedAhead - slack);
+        EXPECT_LE(setTo, SecondsOf(after) + kServedAhead + slack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InProgramRun,
+    testing::Values(ProgramCase{"Synchronizes", {"127.0.0.1", "/s"}, kSynchronized, 0, 1},
+                    ProgramCase{"WithoutTheOptionNoStep", {"127.0.0.1"}, "", 0, 0}),
+    test::CaseName());
+
+TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
+    test::ExpectPassingInTestHosts("Table/InProgramRun.*", "127.0.0.1 localhost\n",
+                                   {NTP_RESPONDER_BINARY, "--offset", kServedAheadText});
+}
+
+}  // namespace

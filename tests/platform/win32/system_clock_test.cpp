@@ -1,0 +1,65 @@
+// The system's own clock under the Windows build. This program cannot set it:
+// its token has lost the clock privilege (tests/support/win32/no_clock_right.cpp),
+// and under Wine the wrapper's user namespace refuses every clock change too.
+// The Linux build's counterpart runs in user namespaces of its own
+// (tests/sntp/kernel_privilege_test.cpp).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/error_numbers.h"
+#include "platform/last_error.h"
+#include "platform/process_token.h"
+#include "platform/system_time.h"
+
+namespace {
+
+constexpr std::uint64_t kUnitsPerSecond = 10'000'000;
+
+std::uint64_t Now() {
+    FILETIME now{};
+    platform::GetSystemTimeAsFileTime(&now);
+    return FileTimeCount(now);
+}
+
+TEST(SystemClock, TheTestProgramsTokenHoldsNoClockPrivilege) {
+    // Enabling a privilege that the token does not hold succeeds and says so
+    // only in the last error.
+    HANDLE token = nullptr;
+    ASSERT_TRUE(platform::OpenProcessToken(&token));
+    TOKEN_PRIVILEGES enabled{};
+    enabled.PrivilegeCount = 1;
+    enabled.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    ASSERT_TRUE(platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &enabled.Privileges[0].Luid));
+    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, enabled));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
+    platform::CloseHandle(token);
+}
+
+TEST(SystemClock, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
+    // An hour ahead: Wine takes a change under about a second for done
+    // without making it, which would hide the refusal.
+    const std::uint64_t before = Now();
+    const FILETIME later = MakeFileTime(before + 3600 * kUnitsPerSecond);
+    SYSTEMTIME record{};
+    ASSERT_TRUE(FileTimeToSystemTime(&later, &record));
+
+    SetLastError(0);
+    EXPECT_FALSE(platform::SetSystemTime(&record));
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_PRIVILEGE_NOT_HELD));
+    EXPECT_LT(Now() - before, 60 * kUnitsPerSecond);
+}
+
+TEST(SystemClock, ReadsToBelowAMillisecond) {
+    // Two readings a moment apart differ by less than the 1 to 16 ms tick of
+    // the coarse clock; some pair among many shows it.
+    bool fine = false;
+    for (int i = 0; i < 1000 && !fine; ++i) {
+        const std::uint64_t first = Now();
+        const std::uint64_t second = Now();
+        fine = second > first && second - first < 10'000;
+    }
+    EXPECT_TRUE(fine);
+}
+
+}  // namespace
