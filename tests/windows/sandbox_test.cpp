@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/private_network.h"
 #include "tests/support/process.h"
 #include "tests/windows/windows_program.h"
 
