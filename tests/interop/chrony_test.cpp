@@ -122,9 +122,6 @@ TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
     EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, Chrony,
-                         testing::Values(test::ChronyCase{"IPv4", "127.0.0.1", 3},
-                                         test::ChronyCase{"IPv6", "::1", 11}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Loopback, Chrony, testing::ValuesIn(test::kChronyCases), test::CaseName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +19,12 @@ struct ChronyCase {
     const char* address;
     int stratum;
 };
+
+// Over each family, at a stratum that no default would give.
+inline constexpr std::array<ChronyCase, 2> kChronyCases = {{
+    {"IPv4", "127.0.0.1", 3},
+    {"IPv6", "::1", 11},
+}};
 
 // A test beside chronyd serving the case's stratum, which it has already
 // answered synchronised by the time the test body runs.

@@ -62,9 +62,7 @@ TEST_P(WindowsChrony, ReportsTheServersStratumAndATinyOffset) {
     EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, WindowsChrony,
-                         testing::Values(test::ChronyCase{"IPv4", "127.0.0.1", 3},
-                                         test::ChronyCase{"IPv6", "::1", 11}),
+INSTANTIATE_TEST_SUITE_P(Loopback, WindowsChrony, testing::ValuesIn(test::kChronyCases),
                          test::CaseName());
 
 }  // namespace
