@@ -20,9 +20,7 @@ using namespace std::chrono_literals;
 class WindowsChrony : public test::ChronyTest {
   protected:
     void SetUp() override {
-        if (test::WindowsProgram().empty()) {
-            GTEST_SKIP() << "TIMEPROBE_EXE is not set: the Windows build's tests run this program";
-        }
+        SKIP_WITHOUT_WINDOWS_PROGRAM();
         SKIP_WITHOUT_PRIVATE_NETWORK();
         // Wine's start-up makes each probe slower than on Linux.
         StartChrony(test::UnderWine({GetParam().address}), "Response Leap Indicator: 0\r\n", 30s);

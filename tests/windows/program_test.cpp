@@ -24,9 +24,7 @@ using namespace std::chrono_literals;
 class WindowsProgram : public testing::Test {
   protected:
     void SetUp() override {
-        if (test::WindowsProgram().empty()) {
-            GTEST_SKIP() << "TIMEPROBE_EXE is not set: the Windows build's tests run this program";
-        }
+        SKIP_WITHOUT_WINDOWS_PROGRAM();
         SKIP_WITHOUT_PRIVATE_NETWORK();
     }
 
