@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/failure_case.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
@@ -232,13 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Server is not synchronized, not synchronizing clock\n"}),
     test::CaseName());
 
-struct FailureCase {
-    const char* name;
-    std::vector<std::string> options;
-    std::vector<std::string> args;
-    const char* line;
-    std::chrono::milliseconds atLeast{0};
-};
+using test::FailureCase;
 
 class CliFailure : public Cli, public testing::WithParamInterface<FailureCase> {};
 

@@ -9,14 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "tests/support/case_name.h"
-#include "tests/support/chrony_server.h"
+#include "tests/support/chrony_fixture.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
@@ -78,46 +76,12 @@ std::optional<Report> ParseReport(const std::string& out) {
     return r;
 }
 
-struct ChronyCase {
-    const char* name;
-    const char* address;
-    int stratum;
-};
-
-class Chrony : public testing::TestWithParam<ChronyCase> {
+class Chrony : public test::ChronyTest {
   protected:
     void SetUp() override {
         SKIP_WITHOUT_PRIVATE_NETWORK();
-        server = std::make_unique<test::ChronyServer>(GetParam().stratum);
-        if (std::string why; !server->Start(&why)) {
-            GTEST_SKIP() << why;
-        }
-        // Until its sockets are bound chronyd refuses, and until its local
-        // reference takes over it answers "not synchronised" (leap indicator
-        // 3). Wait for a synchronised answer, but not for ever.
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        test::ProcessResult probe;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!server->Running()) {
-                GTEST_SKIP() << "chronyd could not start in a private network namespace: "
-                             << server->Log();
-            }
-            probe = Ask();
-            if (probe.exitStatus == 0 && probe.out.ends_with("Response Leap Indicator: 0\n")) {
-                return;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        FAIL() << "chronyd gave no synchronised answer within 20 s; the last run printed:\n"
-               << probe.out << probe.err << "chronyd logged:\n"
-               << server->Log();
+        StartChrony({TIMEPROBE_BINARY, GetParam().address}, "Response Leap Indicator: 0\n", 20s);
     }
-
-    test::ProcessResult Ask() const {
-        return server->RunBeside({TIMEPROBE_BINARY, GetParam().address});
-    }
-
-    std::unique_ptr<test::ChronyServer> server;
 };
 
 TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
@@ -158,9 +122,6 @@ TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
     EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, Chrony,
-                         testing::Values(ChronyCase{"IPv4", "127.0.0.1", 3},
-                                         ChronyCase{"IPv6", "::1", 11}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Loopback, Chrony, testing::ValuesIn(test::kChronyCases), test::CaseName());
 
 }  // namespace

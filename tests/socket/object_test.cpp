@@ -37,8 +37,8 @@ TEST(SocketObject, OpensTheAskedKind) {
         s.Open(c.datagram, c.ipv6);
         EXPECT_EQ(TypeOf(s.Handle()), c.type);
         // Only a socket of that family binds to its loopback address.
-        const test::Address loopback = test::Loopback(c.family);
-        EXPECT_EQ(ErrorOf([&] { s.Bind(loopback.Raw(), loopback.length); }), 0);
+        const test::Endpoint loopback = test::LoopbackEndpoint(c.family);
+        EXPECT_EQ(ErrorOf([&] { s.Bind(loopback.Address(), loopback.length); }), 0);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/error_numbers.h"
 #include "socket/socket.h"
+#include "tests/socket/stream_to_listener.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 #include "tests/support/platform_loopback.h"
@@ -32,14 +33,14 @@ class OnLoopback : public testing::TestWithParam<Family> {
 
 TEST_P(OnLoopback, APortThatDoesNotListenRefuses) {
     const test::BoundSocket closed(FamilyOf(), SOCK_STREAM);  // bound, never listening
-    const test::Address address = closed.Local();
+    const test::Endpoint address = closed.Local();
     CWSocket plain;
     plain.Open(SOCK_STREAM, 0, FamilyOf());
-    EXPECT_EQ(ErrorOf([&] { plain.Connect(address.Raw(), address.length); }), WSAECONNREFUSED);
+    EXPECT_EQ(ErrorOf([&] { plain.Connect(address.Address(), address.length); }), WSAECONNREFUSED);
     CWSocket timed;
     timed.Open(SOCK_STREAM, 0, FamilyOf());
     // The attempt's own outcome, not the time-out's 10060.
-    EXPECT_EQ(ErrorOf([&] { timed.ConnectTimed(address.Raw(), address.length, 5000, true); }),
+    EXPECT_EQ(ErrorOf([&] { timed.ConnectTimed(address.Address(), address.length, 5000, true); }),
               WSAECONNREFUSED);
 }
 
@@ -48,20 +49,14 @@ TEST_P(OnLoopback, APortThatDoesNotListenRefuses) {
 // answer, so an attempt neither succeeds nor fails until there is room.
 class SilentPeer {
   public:
-    explicit SilentPeer(int family) : listener(family, SOCK_STREAM) {
-        listener.Listen(0);
-        address = listener.Local();
-        filler.Open(SOCK_STREAM, 0, family);
-        filler.Connect(address.Raw(), address.length);
-    }
-    const test::Address& Address() const { return address; }
+    // With a backlog of 0 the queue holds one connection, which fills it.
+    explicit SilentPeer(int family) : queued(family, 0) {}
+    const test::Endpoint& Address() const { return queued.address; }
     // Takes the queued connection, so that the next request is answered.
-    void MakeRoom() const { listener.AcceptAndClose(); }
+    void MakeRoom() const { queued.listener.AcceptAndClose(); }
 
   private:
-    test::BoundSocket listener;
-    test::Address address;
-    CWSocket filler;
+    test::StreamToListener queued;
 };
 
 TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
@@ -72,7 +67,8 @@ TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
         s.Open(SOCK_STREAM, 0, FamilyOf());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ErrorOf([&] {
-                      s.ConnectTimed(peer.Address().Raw(), peer.Address().length, timeoutMs, true);
+                      s.ConnectTimed(peer.Address().Address(), peer.Address().length, timeoutMs,
+                                     true);
                   }),
                   WSAETIMEDOUT);
         const auto waited = std::chrono::steady_clock::now() - start;
@@ -92,7 +88,7 @@ TEST_P(OnLoopback, ATimedConnectWithAllBitsSetWaitsUntilTheAttemptCompletes) {
     s.Open(SOCK_STREAM, 0, FamilyOf());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ErrorOf([&] {
-                  s.ConnectTimed(peer.Address().Raw(), peer.Address().length, INFINITE, true);
+                  s.ConnectTimed(peer.Address().Address(), peer.Address().length, INFINITE, true);
               }),
               0);
     makeRoom.join();
@@ -103,8 +99,7 @@ TEST_P(OnLoopback, ATimedConnectByNumberTriesTheHostsAddresses) {
     const char* host = FamilyOf() == AF_INET6 ? "::1" : "127.0.0.1";
     const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
     listener.Listen(1);
-    const auto port = static_cast<std::uint32_t>(
-        ntohs(reinterpret_cast<const sockaddr_in&>(listener.Local().record).sin_port));
+    const std::uint32_t port = listener.Local().Port();
     CWSocket s;
     s.ConnectToHostTimed(host, port, 2000, true, SOCK_STREAM);
     std::uint32_t peerPort = 0;
@@ -112,8 +107,7 @@ TEST_P(OnLoopback, ATimedConnectByNumberTriesTheHostsAddresses) {
     EXPECT_EQ(peerPort, port);
 
     const test::BoundSocket closed(FamilyOf(), SOCK_STREAM);
-    const auto refusing = static_cast<std::uint32_t>(
-        ntohs(reinterpret_cast<const sockaddr_in&>(closed.Local().record).sin_port));
+    const std::uint32_t refusing = closed.Local().Port();
     EXPECT_EQ(ErrorOf([&] { s.ConnectToHostTimed(host, refusing, 2000, true, SOCK_STREAM); }),
               WSAECONNREFUSED);
 }
@@ -121,30 +115,30 @@ TEST_P(OnLoopback, ATimedConnectByNumberTriesTheHostsAddresses) {
 TEST_P(OnLoopback, ATimedConnectIsBlockingAfterwardsOnlyWhenAsked) {
     const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
     listener.Listen(2);
-    const test::Address address = listener.Local();
+    const test::Endpoint address = listener.Local();
     CWSocket left;
     left.Open(SOCK_STREAM, 0, FamilyOf());
-    left.ConnectTimed(address.Raw(), address.length, 5000, false);
+    left.ConnectTimed(address.Address(), address.length, 5000, false);
     char byte = 0;
     EXPECT_EQ(ErrorOf([&] { left.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
     // Winsock refuses to make a socket blocking while an event is still
     // associated with it, so this also shows that the association ended.
     CWSocket restored;
     restored.Open(SOCK_STREAM, 0, FamilyOf());
-    EXPECT_EQ(ErrorOf([&] { restored.ConnectTimed(address.Raw(), address.length, 5000, true); }),
-              0);
+    EXPECT_EQ(
+        ErrorOf([&] { restored.ConnectTimed(address.Address(), address.length, 5000, true); }), 0);
     EXPECT_TRUE(restored.WaitWritable(1000));
 }
 
 TEST_P(OnLoopback, ADatagramLongerThanTheBufferIsMessageTooLong) {
     CWSocket server;
     server.Open(SOCK_DGRAM, 0, FamilyOf());
-    const test::Address loopback = test::Loopback(FamilyOf());
-    server.Bind(loopback.Raw(), loopback.length);
-    const test::Address bound = test::LocalAddress(server.Handle());
+    const test::Endpoint loopback = test::LoopbackEndpoint(FamilyOf());
+    server.Bind(loopback.Address(), loopback.length);
+    const test::Endpoint bound = test::LocalAddress(server.Handle());
     CWSocket client;
     client.Open(SOCK_DGRAM, 0, FamilyOf());
-    client.Connect(bound.Raw(), bound.length);
+    client.Connect(bound.Address(), bound.length);
     client.Send("0123456789", 10, 0);
     ASSERT_TRUE(server.WaitReadable(2000));
     char buffer[4];
@@ -153,42 +147,32 @@ TEST_P(OnLoopback, ADatagramLongerThanTheBufferIsMessageTooLong) {
 
 TEST_P(OnLoopback, ABoundAddressIsInUse) {
     const test::BoundSocket first(FamilyOf(), SOCK_DGRAM);
-    const test::Address taken = first.Local();
+    const test::Endpoint taken = first.Local();
     CWSocket second;
     second.Open(SOCK_DGRAM, 0, FamilyOf());
-    EXPECT_EQ(ErrorOf([&] { second.Bind(taken.Raw(), taken.length); }), WSAEADDRINUSE);
+    EXPECT_EQ(ErrorOf([&] { second.Bind(taken.Address(), taken.length); }), WSAEADDRINUSE);
 }
 
 TEST_P(OnLoopback, SendingToAStreamThatThePeerClosedIsAReset) {
-    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(1);
-    const test::Address address = listener.Local();
-    CWSocket client;
-    client.Open(SOCK_STREAM, 0, FamilyOf());
-    client.Connect(address.Raw(), address.length);
-    listener.AcceptAndClose();
+    test::StreamToListener stream(FamilyOf());
+    stream.listener.AcceptAndClose();
     int error = 0;
     // The first send may still be taken; the reset that it draws fails a later one.
     for (int i = 0; i < 50 && error == 0; ++i) {
-        error = ErrorOf([&] { client.Send("x", 1, 0); });
+        error = ErrorOf([&] { stream.client.Send("x", 1, 0); });
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(error, WSAECONNRESET);
 }
 
 TEST_P(OnLoopback, SendingAfterShuttingDownTheSendingSideIsShutDown) {
-    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(1);
-    const test::Address address = listener.Local();
-    CWSocket client;
-    client.Open(SOCK_STREAM, 0, FamilyOf());
-    client.Connect(address.Raw(), address.length);
-    client.Shutdown(SD_SEND);
-    EXPECT_EQ(ErrorOf([&] { client.Send("x", 1, 0); }), WSAESHUTDOWN);
+    test::StreamToListener stream(FamilyOf());
+    stream.client.Shutdown(SD_SEND);
+    EXPECT_EQ(ErrorOf([&] { stream.client.Send("x", 1, 0); }), WSAESHUTDOWN);
 
     CWSocket datagram;
     datagram.Open(SOCK_DGRAM, 0, FamilyOf());
-    datagram.Connect(address.Raw(), address.length);
+    datagram.Connect(stream.address.Address(), stream.address.length);
     datagram.Shutdown(SD_SEND);
     EXPECT_EQ(ErrorOf([&] { datagram.Send("x", 1, 0); }), WSAESHUTDOWN);
 }
@@ -205,14 +189,14 @@ TEST(NotAllowed, EachGivesItsOwnNumber) {
 
     CWSocket notListening;
     notListening.Open(SOCK_STREAM, 0, AF_INET);
-    const test::Address loopback = test::Loopback(AF_INET);
-    notListening.Bind(loopback.Raw(), loopback.length);
+    const test::Endpoint loopback = test::LoopbackEndpoint(AF_INET);
+    notListening.Bind(loopback.Address(), loopback.length);
     CWSocket accepted;
     EXPECT_EQ(ErrorOf([&] { notListening.Accept(accepted, nullptr, nullptr); }), WSAEINVAL);
 
     CWSocket datagram;
     datagram.Open(SOCK_DGRAM, 0, AF_INET);
-    datagram.Bind(loopback.Raw(), loopback.length);
+    datagram.Bind(loopback.Address(), loopback.length);
     EXPECT_EQ(ErrorOf([&] { datagram.Listen(1); }), WSAEOPNOTSUPP);
 }
 
@@ -229,10 +213,10 @@ TEST(NotAllowed, AKindOfSocketThatNoSystemHasIsNotSupported) {
 // An object that holds no socket hands the calls INVALID_SOCKET.
 TEST(NotAllowed, AClosedObjectHoldsNoSocket) {
     CWSocket closed;
-    const test::Address loopback = test::Loopback(AF_INET);
+    const test::Endpoint loopback = test::LoopbackEndpoint(AF_INET);
     int on = 1;
-    EXPECT_EQ(ErrorOf([&] { closed.Bind(loopback.Raw(), loopback.length); }), WSAENOTSOCK);
-    EXPECT_EQ(ErrorOf([&] { closed.ConnectTimed(loopback.Raw(), loopback.length, 100, true); }),
+    EXPECT_EQ(ErrorOf([&] { closed.Bind(loopback.Address(), loopback.length); }), WSAENOTSOCK);
+    EXPECT_EQ(ErrorOf([&] { closed.ConnectTimed(loopback.Address(), loopback.length, 100, true); }),
               WSAENOTSOCK);
     EXPECT_EQ(ErrorOf([&] { closed.WaitReadable(10); }), WSAENOTSOCK);
     EXPECT_EQ(ErrorOf([&] { closed.SetOption(SO_KEEPALIVE, &on, sizeof on, SOL_SOCKET); }),
@@ -242,18 +226,18 @@ TEST(NotAllowed, AClosedObjectHoldsNoSocket) {
 TEST(IoControl, SwitchesBlockingModeCountsTheBytesWaitingAndRefusesOtherCommands) {
     CWSocket s;
     s.Open(SOCK_DGRAM, 0, AF_INET);
-    const test::Address loopback = test::Loopback(AF_INET);
-    s.Bind(loopback.Raw(), loopback.length);
+    const test::Endpoint loopback = test::LoopbackEndpoint(AF_INET);
+    s.Bind(loopback.Address(), loopback.length);
     // The commands are 32-bit patterns; Windows declares them unsigned.
     std::uint32_t on = 1;
     s.IoControl(static_cast<std::int32_t>(FIONBIO), &on);
     char byte = 0;
     EXPECT_EQ(ErrorOf([&] { s.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
 
-    const test::Address bound = test::LocalAddress(s.Handle());
+    const test::Endpoint bound = test::LocalAddress(s.Handle());
     CWSocket sender;
     sender.Open(SOCK_DGRAM, 0, AF_INET);
-    sender.SendTo("12345", 5, bound.Raw(), bound.length, 0);
+    sender.SendTo("12345", 5, bound.Address(), bound.length, 0);
     ASSERT_TRUE(s.WaitReadable(2000));
     std::uint32_t waiting = 0;
     s.IoControl(static_cast<std::int32_t>(FIONREAD), &waiting);

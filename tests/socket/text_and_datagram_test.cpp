@@ -8,6 +8,7 @@
 
 #include "platform/error_numbers.h"
 #include "socket/socket.h"
+#include "tests/socket/stream_to_listener.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 #include "tests/support/platform_loopback.h"
@@ -27,28 +28,18 @@ struct Family {
     friend void PrintTo(const Family& f, std::ostream* out) { *out << f.name; }
 };
 
-std::uint16_t PortOf(const test::Address& address) {
-    // The same place in both families.
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address.record).sin_port);
-}
-
 class TextOnLoopback : public testing::TestWithParam<Family> {
   protected:
     int FamilyOf() const { return GetParam().family; }
 };
 
 TEST_P(TextOnLoopback, BothEndsOfAConnectionAreNamed) {
-    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(1);
-    const test::Address server = listener.Local();
-    CWSocket s;
-    s.Open(SOCK_STREAM, 0, FamilyOf());
-    s.Connect(server.Raw(), server.length);
+    test::StreamToListener stream(FamilyOf());
     std::uint32_t port = kUntouched;
-    EXPECT_EQ(s.PeerAddressText(&port, NI_NUMERICHOST), GetParam().loopback);
-    EXPECT_EQ(port, PortOf(server));
+    EXPECT_EQ(stream.client.PeerAddressText(&port, NI_NUMERICHOST), GetParam().loopback);
+    EXPECT_EQ(port, stream.address.Port());
     port = kUntouched;
-    EXPECT_EQ(s.LocalAddressText(&port, NI_NUMERICHOST), GetParam().loopback);
+    EXPECT_EQ(stream.client.LocalAddressText(&port, NI_NUMERICHOST), GetParam().loopback);
     EXPECT_NE(port, 0u);
     EXPECT_NE(port, kUntouched);
 }

@@ -13,8 +13,8 @@ using Clock = std::chrono::steady_clock;
 TEST(Wait, ZeroReturnsAtOnceAndATimeOutIsNeverCutShort) {
     CWSocket s;
     s.Open(SOCK_DGRAM, 0, AF_INET);
-    const test::Address loopback = test::Loopback(AF_INET);
-    s.Bind(loopback.Raw(), loopback.length);
+    const test::Endpoint loopback = test::LoopbackEndpoint(AF_INET);
+    s.Bind(loopback.Address(), loopback.length);
 
     auto start = Clock::now();
     EXPECT_FALSE(s.WaitReadable(0));
@@ -32,12 +32,12 @@ TEST(Wait, ZeroReturnsAtOnceAndATimeOutIsNeverCutShort) {
 TEST(Wait, ADatagramMakesTheSocketReadable) {
     CWSocket receiver;
     receiver.Open(SOCK_DGRAM, 0, AF_INET);
-    const test::Address loopback = test::Loopback(AF_INET);
-    receiver.Bind(loopback.Raw(), loopback.length);
-    const test::Address bound = test::LocalAddress(receiver.Handle());
+    const test::Endpoint loopback = test::LoopbackEndpoint(AF_INET);
+    receiver.Bind(loopback.Address(), loopback.length);
+    const test::Endpoint bound = test::LocalAddress(receiver.Handle());
     CWSocket sender;
     sender.Open(SOCK_DGRAM, 0, AF_INET);
-    sender.SendTo("x", 1, bound.Raw(), bound.length, 0);
+    sender.SendTo("x", 1, bound.Address(), bound.length, 0);
     EXPECT_TRUE(receiver.WaitReadable(2000));
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace test {
 namespace {
@@ -82,6 +83,30 @@ ProcessResult ChronyServer::RunBeside(const std::vector<std::string>& command) c
                                      "--user",  "--net",    "--preserve-credentials"};
     argv.insert(argv.end(), command.begin(), command.end());
     return RunProcess(argv);
+}
+
+ChronyServer::Readiness ChronyServer::StartAndAwaitSynchronisedAnswer(
+    const std::vector<std::string>& ask, std::string_view synchronisedEnding,
+    std::chrono::seconds limit, std::string* why) {
+    if (!Start(why)) {
+        return Readiness::kUnavailable;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    ProcessResult probe;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!process || !process->Running()) {
+            *why = "chronyd could not start in a private network namespace: " + Log();
+            return Readiness::kUnavailable;
+        }
+        probe = RunBeside(ask);
+        if (probe.exitStatus == 0 && probe.out.ends_with(synchronisedEnding)) {
+            return Readiness::kSynchronised;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    *why = "chronyd gave no synchronised answer within " + std::to_string(limit.count()) +
+           " s; the last run printed:\n" + probe.out + probe.err + "chronyd logged:\n" + Log();
+    return Readiness::kTooSlow;
 }
 
 int ChronyServer::Stop() {

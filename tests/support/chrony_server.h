@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -20,14 +22,25 @@ class ChronyServer {
     ChronyServer(const ChronyServer&) = delete;
     ChronyServer& operator=(const ChronyServer&) = delete;
 
-    // Starts chronyd; false, with the reason, when it is not installed. It
-    // may still fail on its own; its log then says why.
-    bool Start(std::string* why);
     // chronyd stays in the foreground, so false means it has ended.
     bool Running();
 
     // Runs `command` to its end inside chronyd's network namespace.
     ProcessResult RunBeside(const std::vector<std::string>& command) const;
+
+    // kUnavailable: chronyd is not installed here, or ended at once (a
+    // test skips); kTooSlow: it ran but never answered synchronised (a test
+    // fails).
+    enum class Readiness { kSynchronised, kUnavailable, kTooSlow };
+    // Starts chronyd and waits until it serves the time. Until its sockets
+    // are bound chronyd refuses, and until its local reference takes over it
+    // answers "not synchronised" (leap indicator 3), so this runs `ask`
+    // beside it until the output ends with `synchronisedEnding`, but not for
+    // longer than `limit`. Unless synchronised, `why` says what chronyd and
+    // the last run printed.
+    Readiness StartAndAwaitSynchronisedAnswer(const std::vector<std::string>& ask,
+                                              std::string_view synchronisedEnding,
+                                              std::chrono::seconds limit, std::string* why);
 
     // Ends chronyd by its own pid; its exit status, -1 if a signal ended it.
     int Stop();
@@ -36,6 +49,9 @@ class ChronyServer {
     std::string Log() const;
 
   private:
+    // False, with the reason, when chronyd is not installed or cannot run.
+    bool Start(std::string* why);
+
     int stratum;
     TemporaryFolder folder;
     std::unique_ptr<BackgroundProcess> process;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,32 +23,6 @@ Endpoint AskEndpoint(int (*query)(int, sockaddr*, socklen_t*), int fd) {
 }
 
 }  // namespace
-
-std::uint16_t Endpoint::Port() const {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(record);
-    return ntohs(v4.sin_port);  // the same place in both families
-}
-
-void Endpoint::SetPort(std::uint16_t port) {
-    reinterpret_cast<sockaddr_in&>(record).sin_port = htons(port);
-}
-
-Endpoint LoopbackEndpoint(int family, std::uint16_t port) {
-    Endpoint endpoint;
-    if (family == AF_INET6) {
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(endpoint.record);
-        v6.sin6_family = AF_INET6;
-        v6.sin6_addr = in6addr_loopback;
-        endpoint.length = sizeof v6;
-    } else {
-        auto& v4 = reinterpret_cast<sockaddr_in&>(endpoint.record);
-        v4.sin_family = AF_INET;
-        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        endpoint.length = sizeof v4;
-    }
-    endpoint.SetPort(port);
-    return endpoint;
-}
 
 Endpoint LocalEndpoint(int fd) {
     return AskEndpoint(getsockname, fd);

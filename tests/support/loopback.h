@@ -3,26 +3,13 @@
 // Loopback sockets, addresses and descriptor checks, made with the raw calls
 // so that they do not lean on the class under test. No GoogleTest here: the
 // benchmarks use these peers too.
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <utility>
 
+#include "tests/support/endpoint.h"
+
 namespace test {
 
-struct Endpoint {
-    sockaddr_storage record{};
-    int length = 0;
-
-    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&record); }
-    sockaddr* Address() { return reinterpret_cast<sockaddr*>(&record); }
-    int Family() const { return record.ss_family; }
-    std::uint16_t Port() const;
-    void SetPort(std::uint16_t port);
-};
-
-// 127.0.0.1 or ::1.
-Endpoint LoopbackEndpoint(int family, std::uint16_t port = 0);
 Endpoint LocalEndpoint(int fd);
 Endpoint PeerEndpoint(int fd);
 

@@ -6,21 +6,12 @@
 #include <utility>
 
 #include "platform/sockets.h"
+#include "tests/support/endpoint.h"
 
 namespace test {
 
-struct Address {
-    sockaddr_storage record{};
-    int length = 0;
-
-    const sockaddr* Raw() const { return reinterpret_cast<const sockaddr*>(&record); }
-};
-
-// 127.0.0.1 or ::1, at `port`.
-Address Loopback(int family, std::uint16_t port = 0);
-
 // The address that `handle` is bound to.
-Address LocalAddress(SOCKET handle);
+Endpoint LocalAddress(SOCKET handle);
 
 // Owns one socket, made with platform::OpenSocket and bound to the loopback
 // address of `family` at a port that the system picks.
@@ -35,7 +26,7 @@ class BoundSocket {
     BoundSocket& operator=(BoundSocket&&) = delete;
 
     SOCKET Handle() const { return handle; }
-    Address Local() const;
+    Endpoint Local() const;
     void Listen(int backlog) const;
     // Takes one connection from the queue and closes it at once.
     void AcceptAndClose() const;

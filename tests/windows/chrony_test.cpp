@@ -4,13 +4,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "tests/support/case_name.h"
-#include "tests/support/chrony_server.h"
+#include "tests/support/chrony_fixture.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 #include "tests/windows/windows_program.h"
@@ -19,48 +17,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ChronyCase {
-    const char* name;
-    const char* address;
-    int stratum;
-};
-
-class WindowsChrony : public testing::TestWithParam<ChronyCase> {
+class WindowsChrony : public test::ChronyTest {
   protected:
     void SetUp() override {
-        if (test::WindowsProgram().empty()) {
-            GTEST_SKIP() << "TIMEPROBE_EXE is not set: the Windows build's tests run this program";
-        }
+        SKIP_WITHOUT_WINDOWS_PROGRAM();
         SKIP_WITHOUT_PRIVATE_NETWORK();
-        server = std::make_unique<test::ChronyServer>(GetParam().stratum);
-        if (std::string why; !server->Start(&why)) {
-            GTEST_SKIP() << why;
-        }
-        // chronyd answers "not synchronised" (leap indicator 3) until its
-        // local reference takes over; wait for that, but not for ever.
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        test::ProcessResult probe;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!server->Running()) {
-                GTEST_SKIP() << "chronyd could not start in a private network namespace: "
-                             << server->Log();
-            }
-            probe = Ask();
-            if (probe.exitStatus == 0 && probe.out.ends_with("Response Leap Indicator: 0\r\n")) {
-                return;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        FAIL() << "chronyd gave no synchronised answer within 30 s; the last run printed:\n"
-               << probe.out << probe.err << "chronyd logged:\n"
-               << server->Log();
+        // Wine's start-up makes each probe slower than on Linux.
+        StartChrony(test::UnderWine({GetParam().address}), "Response Leap Indicator: 0\r\n", 30s);
     }
-
-    test::ProcessResult Ask() const {
-        return server->RunBeside(test::UnderWine({GetParam().address}));
-    }
-
-    std::unique_ptr<test::ChronyServer> server;
 };
 
 TEST_P(WindowsChrony, ReportsTheServersStratumAndATinyOffset) {
@@ -96,9 +60,7 @@ TEST_P(WindowsChrony, ReportsTheServersStratumAndATinyOffset) {
     EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, WindowsChrony,
-                         testing::Values(ChronyCase{"IPv4", "127.0.0.1", 3},
-                                         ChronyCase{"IPv6", "::1", 11}),
+INSTANTIATE_TEST_SUITE_P(Loopback, WindowsChrony, testing::ValuesIn(test::kChronyCases),
                          test::CaseName());
 
 }  // namespace

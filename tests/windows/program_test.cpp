@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/failure_case.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 #include "tests/windows/windows_program.h"
@@ -23,9 +24,7 @@ using namespace std::chrono_literals;
 class WindowsProgram : public testing::Test {
   protected:
     void SetUp() override {
-        if (test::WindowsProgram().empty()) {
-            GTEST_SKIP() << "TIMEPROBE_EXE is not set: the Windows build's tests run this program";
-        }
+        SKIP_WITHOUT_WINDOWS_PROGRAM();
         SKIP_WITHOUT_PRIVATE_NETWORK();
     }
 
@@ -134,13 +133,7 @@ TEST_F(WindowsProgram, SyncRefusedByTheSystemEndsTheReportWith1314) {
     EXPECT_EQ(r.exitStatus, 1);
 }
 
-struct FailureCase {
-    const char* name;
-    std::vector<std::string> options;
-    std::vector<std::string> args;
-    const char* line;
-    std::chrono::milliseconds atLeast{0};
-};
+using test::FailureCase;
 
 class WindowsProgramFailure : public WindowsProgram,
                               public testing::WithParamInterface<FailureCase> {};

@@ -93,9 +93,7 @@ struct SandboxCase {
 class WindowsSandbox : public testing::TestWithParam<SandboxCase> {
   protected:
     void SetUp() override {
-        if (test::WindowsProgram().empty()) {
-            GTEST_SKIP() << "TIMEPROBE_EXE is not set: the Windows build's tests run this program";
-        }
+        SKIP_WITHOUT_WINDOWS_PROGRAM();
         SKIP_WITHOUT_PRIVATE_NETWORK();
     }
 };
