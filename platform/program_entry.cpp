@@ -5,9 +5,9 @@
 #include "platform/process_token.h"
 
 int main(int argc, char** argv) {
-    // The run prints its report at its end (with /s, before the step); one
-    // write for it all, where a
-    // terminal would otherwise get one per line. Set before anything is printed.
+    // The run prints its report at its end (with /s, before the step): one
+    // write for it all, where a terminal would otherwise get one per line.
+    // Set before anything is printed.
     std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     // A closed pipe on standard output must end the run with 1, not a signal.
     platform::TreatBrokenPipeAsError();

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/posix/error_table.h"
 #include "platform/last_error.h"
+#include "platform/posix/error_table.h"
 
 namespace platform {
 namespace {
@@ -33,8 +33,8 @@ bool IsPermitted(cap_t state, cap_value_t capability) {
 // set need not be emptied as well (that would take some eighty system calls
 // on every run, and is only allowed to root). The ambient set needs nothing:
 // the kernel drops from it whatever leaves the inheritable set below.
-void NarrowWhatAnExecCouldGain() {
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+bool NarrowWhatAnExecCouldGain() {
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 ? true : FailWithErrno();
 }
 
 bool SetOnlyPermitted(bool keepClock) {
@@ -58,8 +58,7 @@ bool KeepOnlyClockPrivilege(bool clockNeeded) {
         return FailWithErrno();
     }
     const bool keepClock = clockNeeded && IsPermitted(current.get(), CAP_SYS_TIME);
-    NarrowWhatAnExecCouldGain();
-    return SetOnlyPermitted(keepClock);
+    return NarrowWhatAnExecCouldGain() && SetOnlyPermitted(keepClock);
 }
 
 bool GiveUpClockPrivilege() {

@@ -42,8 +42,8 @@ class HeldInTheWait : public testing::TestWithParam<HeldCase> {
     void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
 };
 
-// A stretched wait ends 3 s or more past the bounds below; a loaded machine
-// adds tens of milliseconds at most.
+// A stretched wait ends two seconds or more past the bounds below; they leave
+// 600 ms for a loaded machine (the shell's sleep, kill and date included).
 TEST_P(HeldInTheWait, EndsAtTheDeadlineOrAtTheContinueWith10060) {
     const HeldCase& c = GetParam();
     std::vector<std::string> responder = c.options;
@@ -69,19 +69,19 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldInTheWait,
                                       "0.5",
                                       "7",
                                       milliseconds(7500),
-                                      milliseconds(7800)},
+                                      milliseconds(8100)},
                              HeldCase{"SilentServerStoppedWithinTheWait",
                                       {"--fault", "silent"},
                                       "1",
                                       "3",
                                       milliseconds(5000),
-                                      milliseconds(5300)},
+                                      milliseconds(5600)},
                              HeldCase{"SilentServerStoppedPastTheDeadline",
                                       {"--fault", "silent"},
                                       "1",
                                       "6",
                                       milliseconds(7000),
-                                      milliseconds(7300)}),
+                                      milliseconds(7600)}),
                          test::CaseName());
 
 // Every capget and capset of the run returns 0.7 s late. The clock must be

@@ -77,6 +77,9 @@ constexpr Pair kSystemErrnos[] = {
     {EINVAL, 87},
     {ENOMEM, 8},
     {EACCES, 5},
+    // Beside the design's pairs: a kernel without a random source for the
+    // request's cookie.
+    {ENOSYS, 50},
 };
 
 TEST(ErrorTable, MapsEveryPairOfTheDesign) {

@@ -143,6 +143,9 @@ TEST(Query, ReportsTheTimeTheRequestLeftAsItsOriginate) {
     const double t4 = result.destinationTime.ToSeconds();
     const double t2 = result.receiveTime.ToSeconds();
     const double t3 = result.transmitTime.ToSeconds();
+    // T1 before the send: the server held the request 100 ms, and both ends
+    // of the exchange are cut to the millisecond.
+    EXPECT_GE(t4 - t1, 0.099);
     EXPECT_DOUBLE_EQ(result.roundTripDelay, (t4 - t1) - (t3 - t2));
     EXPECT_DOUBLE_EQ(result.clockOffset, ((t2 - t1) + (t3 - t4)) / 2);
 }

@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--fault", "wrong-originate"},
                                 {"127.0.0.1"},
                                 "Failed to retrieve time from NTP server, Error:13\n"},
+                    // The request carries a random cookie, not this machine's
+                    // clock, so an echo of the clock is no answer.
+                    FailureCase{"EchoesTheClock",
+                                {"--fault", "clock-originate"},
+                                {"127.0.0.1"},
+                                "Failed to retrieve time from NTP server, Error:13\n"},
                     FailureCase{"UnknownName",
                                 {"--fault", "silent"},
                                 {"no-such-host.invalid"},
