@@ -1,7 +1,5 @@
 #include "app/sntp_app.h"
 
-#include <cstdio>
-
 #include "app/clock_sync_step.h"
 #include "app/command_line_info.h"
 #include "app/exit_status.h"
@@ -13,12 +11,7 @@
 
 namespace {
 constexpr std::uint32_t kNtpPort = 123;
-
-// Whether everything printed so far has reached standard output.
-bool OutputWritten() {
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
-}  // namespace
 
 bool CSNTPApp::InitInstance() {
     CMyCommandLineInfo commandLine;
@@ -52,7 +45,7 @@ bool CSNTPApp::InitInstance() {
         }
         // A script that reads the report must have it before the clock
         // moves: a report that cannot be written leaves the clock alone.
-        if (!OutputWritten()) {
+        if (!FlushStandardOutput()) {
             SetExitStatus(kExitFailure);
             return false;
         }

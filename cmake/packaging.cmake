@@ -36,8 +36,7 @@ The package grants no capability: for users other than root to set the
 clock, the administrator gives the binary cap_sys_time, as timeprobe(1)
 explains.")
     # Debian's layout: the man page, the changelog and the larger documents
-    # gzipped -9n, and the
-    # copyright file beside the documents. Done on CPack's staging tree only,
+    # gzipped -9n, and the copyright file beside the documents. Done on CPack's staging tree only,
     # so that `cmake --install` keeps the plain files.
     set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_layout.cmake)
     set(TIMEPROBE_DEBIAN_FILES ${CMAKE_CURRENT_LIST_DIR}/debian)

@@ -46,6 +46,9 @@ int CWinApp::Run(int argc, char** argv) {
     // Output that could not be written (a full disk, a closed pipe) is no
     // report, nor a usage text: a script must not take such a run for a
     // success, nor for a wrong command line.
-    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    return written ? theApplication->ExitStatus() : 1;
+    return FlushStandardOutput() ? theApplication->ExitStatus() : 1;
+}
+
+bool FlushStandardOutput() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }

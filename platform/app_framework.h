@@ -49,6 +49,10 @@ class CWinApp {
     int exitStatus = 0;
 };
 
+// Writes out what is buffered for standard output. False when any of what was
+// printed could not be written (a full disk, a closed pipe).
+bool FlushStandardOutput();
+
 // Hands each of `parameters` to info.ParseParam, as ParseCommandLine does.
 void ParseParameters(std::span<char* const> parameters, CCommandLineInfo& info);
 

@@ -15,9 +15,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-// Windows 10's calls and no older ones' stand-ins (GetSystemTimePreciseAsFileTime).
+// Windows 8, the first with GetSystemTimePreciseAsFileTime: the calls of any
+// later Windows stay undeclared, so none slips in.
 #ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0A00
+#define _WIN32_WINNT 0x0602
 #endif
 #include <windows.h>
 #include <winsock2.h>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/system_clock.h"
 #include "platform/system_headers.h"
 
 // SYSTEMTIME and FILETIME, and the conversions between them
@@ -20,6 +21,12 @@ constexpr FILETIME MakeFileTime(std::uint64_t count) {
 inline constexpr std::uint64_t kFileTimeCalendarEnd = 9'223'149'888'000'000'000;
 
 namespace platform {
+
+// A time of the real-time clock as a FILETIME count (the nanoseconds below
+// 100 dropped), and back, rounded toward the past so that the nanoseconds
+// are never negative. Counts of valid records lie below 2^63.
+std::uint64_t FileTimeCountOf(ClockTime time);
+ClockTime ClockTimeOf(std::uint64_t fileTimeCount);
 
 // The system's time calls, on the clock in use (system_clock.h), which tests
 // replace; Windows' own calls would pass their clock by.

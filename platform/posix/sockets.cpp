@@ -329,8 +329,8 @@ int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLengt
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
     if (socketHandle < 0) {
-        return FailWith(
-            NoSocketErrno(socketHandle));  // poll would pass over it and wait out the time
+        // poll would pass over it and wait out the time.
+        return FailWith(NoSocketErrno(socketHandle));
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

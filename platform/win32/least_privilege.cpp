@@ -1,6 +1,6 @@
 #include "platform/least_privilege.h"
 
-#include <windows.h>
+#include "platform/system_headers.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/random_source.h"
 
-// clang-format off
-#include <windows.h>
+// bcrypt.h and winternl.h need <windows.h> before them.
+#include "platform/system_headers.h"
+
 #include <bcrypt.h>
 #include <winternl.h>
-// clang-format on
 
 #include <algorithm>
 #include <limits>
