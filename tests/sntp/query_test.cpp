@@ -143,9 +143,10 @@ TEST(Query, ReportsTheTimeTheRequestLeftAsItsOriginate) {
     const double t4 = result.destinationTime.ToSeconds();
     const double t2 = result.receiveTime.ToSeconds();
     const double t3 = result.transmitTime.ToSeconds();
-    // T1 before the send: the server held the request 100 ms, and both ends
-    // of the exchange are cut to the millisecond.
-    EXPECT_GE(t4 - t1, 0.099);
+    // T1 before the send: the server held the request 100 ms. Each end reads
+    // back cut to the millisecond, and may lose one more to the read-back's
+    // truncation; a T1 taken at the reply would give 0.
+    EXPECT_GE(t4 - t1, 0.098);
     EXPECT_DOUBLE_EQ(result.roundTripDelay, (t4 - t1) - (t3 - t2));
     EXPECT_DOUBLE_EQ(result.clockOffset, ((t2 - t1) + (t3 - t4)) / 2);
 }
