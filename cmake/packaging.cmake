@@ -4,10 +4,10 @@
 # build-tree tools and install nothing.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-    # One folder a user unpacks anywhere: the program beside its documents.
-    # The documents as a Windows user opens them: plain text with CR LF line
-    # ends, named .txt so that a double click shows them. The read-me is the
-    # Windows one, not the Linux README.
+    # One folder a user unpacks anywhere: the program beside its documents,
+    # as a Windows user opens them: plain text with CR LF line ends, named
+    # .txt so that a double click shows them. The read-me is the Windows one,
+    # not the Linux README.
     install(TARGETS timeprobe RUNTIME DESTINATION .)
     configure_file(${PROJECT_SOURCE_DIR}/doc/README-Windows.txt.in
                    ${PROJECT_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
