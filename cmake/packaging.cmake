@@ -4,9 +4,18 @@
 # build-tree tools and install nothing.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-    # One folder a user unpacks anywhere: the program beside its documents.
+    # One folder a user unpacks anywhere: the program beside its documents,
+    # as a Windows user opens them: plain text with CR LF line ends, named
+    # .txt so that a double click shows them. The read-me is the Windows one,
+    # not the Linux README.
     install(TARGETS timeprobe RUNTIME DESTINATION .)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    configure_file(${PROJECT_SOURCE_DIR}/doc/README-Windows.txt.in
+                   ${PROJECT_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
+    # The licence holds no @, so only its line ends change.
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt @ONLY
+                   NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
+            DESTINATION .)
 
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")

@@ -170,8 +170,32 @@ zip)
     need x86_64-w64-mingw32-g++-posix "Debian's g++-mingw-w64-x86-64-posix"
     zip=$package_build-win64/packages/timeprobe-$version-win64.zip
     [ -e "$zip" ] || fail "scripts/package made no $zip"
-    same_files "the zip holds other files" "$(printf "timeprobe-$version-win64/%s\n" LICENSE \
-        README.md timeprobe.exe)" "$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
+    same_files "the zip holds other files" "$(printf "timeprobe-$version-win64/%s\n" LICENSE.txt \
+        README.txt timeprobe.exe)" "$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
+    unzipped=$work/unzipped
+    rm -rf "$unzipped"
+    mkdir -p "$unzipped"
+    (cd "$unzipped" && cmake -E tar xf "$zip")
+    folder=$unzipped/timeprobe-$version-win64
+    # Notepad before Windows 10 version 1809 shows a file with LF line ends as
+    # one long line.
+    for text in README.txt LICENSE.txt; do
+        # Every line ends with CR LF, the last one too, and no CR stands alone.
+        [ -s "$folder/$text" ] || fail "the zip's $text is empty"
+        [ "$(tail -c 2 "$folder/$text" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+            fail "the zip's $text does not end with CR LF"
+        ! grep -qv $'\r$' "$folder/$text" || fail "a line of the zip's $text ends without CR"
+        [ "$(tr -cd '\r' <"$folder/$text" | wc -c)" -eq "$(wc -l <"$folder/$text")" ] ||
+            fail "the zip's $text has a CR that ends no line"
+    done
+    tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$source/LICENSE" ||
+        fail "the zip's LICENSE.txt is not LICENSE"
+    [ "$(head -n 1 "$folder/README.txt")" = $'timeprobe '"$version"$' for 64-bit Windows\r' ] ||
+        fail "the zip's README.txt does not start by naming version $version"
+    for told in 'timeprobe.exe pool.ntp.org' '.\timeprobe.exe pool.ntp.org' 'Run as administrator' \
+        'Error:1314' 'net stop w32time' 'w32tm /resync' 10060 11001; do
+        grep -qF -- "$told" "$folder/README.txt" || fail "the zip's README.txt does not say $told"
+    done
     ;;
 
 lintian)
