@@ -87,10 +87,9 @@ int AskAddress(Query query, SOCKET socketHandle, sockaddr* address, int* address
     return 0;
 }
 
-pollfd PollEntry(SOCKET socketHandle, platform::Readiness readiness) {
+pollfd PollEntry(SOCKET socketHandle, Readiness readiness) {
     return pollfd{socketHandle,
-                  static_cast<short>(readiness == platform::Readiness::Readable ? POLLIN : POLLOUT),
-                  0};
+                  static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
 }
 
 // An error or a hang-up counts as ready, as it does for select: the next call
