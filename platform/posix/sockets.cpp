@@ -353,8 +353,8 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
 
 int WaitForSocketWithoutLimit(SOCKET socketHandle, Readiness readiness) {
     if (socketHandle < 0) {
-        return FailSocketCallWith(
-            NoSocketErrno(socketHandle));  // poll would pass over it and never return
+        // poll would pass over it and never return.
+        return FailSocketCallWith(NoSocketErrno(socketHandle));
     }
     pollfd entry = PollEntry(socketHandle, readiness);
     for (;;) {
