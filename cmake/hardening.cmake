@@ -1,8 +1,9 @@
 # The program may carry the right to set the clock as a file capability, so
 # it is built, by default, with the hardening that Debian gives its own
-# packages. Included before the first target, so that every object linked
-# into timeprobe (the libraries too) gets it. Each flag is asked of the
-# compiler or linker first; what a toolchain lacks is left out. A Windows
+# packages: timeprobe_hardening, which each of our targets links PRIVATE, so
+# that every object linked into timeprobe (the libraries too) gets it. Each
+# flag is asked of the compiler or linker first; what a toolchain lacks is
+# left out. A Windows
 # build takes none of it: MinGW's stack protector and fortified calls need
 # libssp linked in, and the linker flags are ELF's.
 include(CheckCXXCompilerFlag)
@@ -14,11 +15,13 @@ option(TIMEPROBE_HARDEN "Build with stack protection, fortified calls, PIE and f
 # that checks the built program.
 set(TIMEPROBE_FORTIFIED 0)
 
+add_library(timeprobe_hardening INTERFACE)
+
 function(timeprobe_harden_compile flag)
     string(MAKE_C_IDENTIFIER "TIMEPROBE_HAS${flag}" result)
     check_cxx_compiler_flag(${flag} ${result})
     if(${result})
-        add_compile_options(${flag})
+        target_compile_options(timeprobe_hardening INTERFACE ${flag})
     endif()
 endfunction()
 
@@ -26,14 +29,15 @@ function(timeprobe_harden_link flag)
     string(MAKE_C_IDENTIFIER "TIMEPROBE_LINKS${flag}" result)
     check_linker_flag(CXX "LINKER:${flag}" ${result})
     if(${result})
-        add_link_options("LINKER:${flag}")
+        target_link_options(timeprobe_hardening INTERFACE "LINKER:${flag}")
     endif()
 endfunction()
 
 if(TIMEPROBE_HARDEN AND NOT WIN32)
     check_pie_supported(OUTPUT_VARIABLE pie_output LANGUAGES CXX)
     if(CMAKE_CXX_LINK_PIE_SUPPORTED)
-        set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+        set_target_properties(timeprobe_hardening PROPERTIES
+            INTERFACE_POSITION_INDEPENDENT_CODE ON)
     endif()
     timeprobe_harden_compile(-fstack-protector-strong)
     timeprobe_harden_compile(-fstack-clash-protection)
@@ -43,7 +47,8 @@ if(TIMEPROBE_HARDEN AND NOT WIN32)
     # Any level the toolchain sets by itself is replaced, not redefined.
     if(NOT TIMEPROBE_SANITIZE AND NOT TIMEPROBE_FUZZ)
         set(TIMEPROBE_FORTIFIED "$<NOT:$<CONFIG:Debug>>")
-        add_compile_options("$<${TIMEPROBE_FORTIFIED}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+        target_compile_options(timeprobe_hardening INTERFACE
+            "$<${TIMEPROBE_FORTIFIED}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
     endif()
     if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
         timeprobe_harden_link(-z,relro)

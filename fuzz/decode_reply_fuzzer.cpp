@@ -35,6 +35,7 @@ NtpQueryResult Untouched() {
     result.originateTime = CNtpTimestamp(0x0123456789ABCDEF);
     result.receiveTime = CNtpTimestamp(0x0123456789ABCDEF);
     result.transmitTime = CNtpTimestamp(0x0123456789ABCDEF);
+    result.destinationTime = CNtpTimestamp(0x0123456789ABCDEF);
     return result;
 }
 
@@ -76,10 +77,12 @@ void DecodeAs(std::span<const std::uint8_t> datagram, CNtpTimestamp sent) {
         Check(SameFields(result, Untouched()));
         return;
     }
-    // Taken, so no rule was broken: the fields are the reply's.
+    // Taken, so no rule was broken: the fields the reply holds are the
+    // reply's, and T1 and T4, which the query sets, are untouched.
     Check(result.leapIndicator == datagram[0] >> 6);
     Check(result.stratum == datagram[1]);
-    Check(result.originateTime == sent);
+    Check(result.originateTime == Untouched().originateTime);
+    Check(result.destinationTime == Untouched().destinationTime);
     Check(result.receiveTime == TimestampAt(datagram, 32));
     Check(result.transmitTime == TimestampAt(datagram, 40));
 }

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs one command against our SNTP responder on port 123, inside the private
 # user, mount and network namespace that `unshare -rmn` has made for this
 # script: nothing leaves the machine, the real port 123 is not needed, and
@@ -8,7 +8,7 @@
 #
 # The responder listens on 127.0.0.1 and ::1 port 123 with the given options;
 # "none" starts no responder. The script exits with the command's status.
-set -eu
+set -euo pipefail
 # The mounts below would change this machine's own /etc outside the
 # namespace made for the script, so it refuses to run anywhere else.
 if grep -qE '^ *0 +0 +4294967295 *$' /proc/self/uid_map; then
@@ -22,17 +22,27 @@ if [ "${1:-}" = "--hosts" ]; then
 fi
 responder=${1:?usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND...}
 shift
-options=""
+# Each option stays the argument it was, spaces and all.
+options=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-    options="$options $1"
+    options+=("$1")
     shift
 done
 [ $# -gt 1 ] || { echo "in_private_network.sh: no command after --" >&2; exit 64; }
 shift
 
 folder=$(mktemp -d)
-pids=""
-trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$folder"' EXIT
+pids=()
+# shellcheck disable=SC2317  # run by the EXIT trap
+clean_up() {
+    local pid
+    for pid in ${pids[@]+"${pids[@]}"}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$folder"
+}
+trap clean_up EXIT
 
 printf 'hosts: files\n' > "$folder/nsswitch.conf"
 mount --bind "$folder/nsswitch.conf" /etc/nsswitch.conf
@@ -45,10 +55,9 @@ ip link set lo up
 
 if [ "$responder" != none ]; then
     for address in 127.0.0.1 ::1; do
-        # shellcheck disable=SC2086
         "$responder" --listen "$address" --port 123 --port-file "$folder/port-$address" \
-            --quiet --lifetime 60 $options &
-        pids="$pids $!"
+            --quiet --lifetime 60 ${options[@]+"${options[@]}"} &
+        pids+=("$!")
     done
     tries=0
     until [ -s "$folder/port-127.0.0.1" ] && [ -s "$folder/port-::1" ]; do

@@ -70,5 +70,5 @@ void CNtpQueryClient::Query(const char* host, NtpQueryResult& result, std::uint3
     }
     // The reply echoed the cookie; the time the request left is T1.
     result.originateTime = sent;
-    ComputeDelayAndOffset(result);
+    ntp::ComputeDelayAndOffset(result);
 }

@@ -1,5 +1,7 @@
 #include "sntp/ntp_query_result.h"
 
+namespace ntp {
+
 void ComputeDelayAndOffset(NtpQueryResult& result) {
     const double t1 = result.originateTime.ToSeconds();
     const double t2 = result.receiveTime.ToSeconds();
@@ -11,3 +13,5 @@ void ComputeDelayAndOffset(NtpQueryResult& result) {
     // offset = ((T2 - T1) + (T3 - T4)) / 2, in seconds.
     result.clockOffset = ((t2 - t1) + (t3 - t4)) * 0.5;
 }
+
+}  // namespace ntp

@@ -28,7 +28,6 @@ ReplyRefusal DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp s
     }
     result.leapIndicator = header[kModeByte] >> 6;
     result.stratum = header[kStratumByte];
-    result.originateTime = ReadTimestamp(header.subspan<kOriginateOffset, 8>());
     result.receiveTime = ReadTimestamp(header.subspan<kReceiveOffset, 8>());
     result.transmitTime = ReadTimestamp(header.subspan<kTransmitOffset, 8>());
     return ReplyRefusal::None;

@@ -20,9 +20,11 @@ enum class ReplyRefusal {
 };
 
 // Is `datagram` the server's answer to the request that carried `sent` as its
-// transmit timestamp? Returns ReplyRefusal::None and fills the leap
-// indicator, the stratum and T1 to T3 of `result` when it is; otherwise
-// returns the first rule it breaks and leaves `result` alone. A reply longer
+// transmit timestamp? Returns ReplyRefusal::None and fills what the reply
+// holds, the leap indicator, the stratum, T2 and T3 of `result`, when it is
+// (T1 and T4 are the query's own, and the echoed originate timestamp is only
+// our cookie); otherwise returns the first rule it breaks and leaves `result`
+// alone. A reply longer
 // than the largest NTP reply never gets here: the receive already fails with
 // WSAEMSGSIZE.
 ReplyRefusal DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent,

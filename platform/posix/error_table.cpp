@@ -7,58 +7,70 @@
 
 #include "platform/error_numbers.h"
 
+namespace platform {
 namespace {
 
-constexpr NativeErrors kErrors[] = {
-    {ERROR_ACCESS_DENIED, {}, {}, {EACCES}},
-    {ERROR_NOT_ENOUGH_MEMORY, {ENOMEM}, {EAI_MEMORY}, {ENOMEM}},
-    {ERROR_NOT_SUPPORTED, {}, {}, {ENOSYS}},  // no random source in the kernel
-    {ERROR_INVALID_PARAMETER, {}, {}, {EINVAL}},
-    {ERROR_PRIVILEGE_NOT_HELD, {}, {}, {EPERM}},
+constexpr ErrorRow kErrors[] = {
+    // number, text, socket errnos, resolver results, errnos of the privilege and clock calls
+    {ERROR_ACCESS_DENIED, "Access is denied", {}, {}, {EACCES}},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory is available", {ENOMEM}, {EAI_MEMORY}, {ENOMEM}},
+    {ERROR_INVALID_DATA, "The data is invalid", {}, {}, {}},
+    // ENOSYS: a kernel without a random source for the request's cookie.
+    {ERROR_NOT_SUPPORTED, "The request is not supported", {}, {}, {ENOSYS}},
+    {ERROR_INVALID_PARAMETER, "The parameter is incorrect", {}, {}, {EINVAL}},
+    {ERROR_GRACEFUL_DISCONNECT, "The remote end closed the connection gracefully", {}, {}, {}},
+    {ERROR_NOT_ALL_ASSIGNED, "Not all privileges were assigned", {}, {}, {}},
+    {ERROR_NO_SUCH_PRIVILEGE, "The privilege is not known on this system", {}, {}, {}},
+    {ERROR_PRIVILEGE_NOT_HELD, "A required privilege is not held by the client", {}, {}, {EPERM}},
 
-    {WSAEINTR, {EINTR}, {}, {}},
-    {WSAEBADF, {EBADF}, {}, {}},
-    {WSAEACCES, {EACCES, EPERM}, {}, {}},
-    {WSAEFAULT, {EFAULT}, {}, {}},
-    {WSAEINVAL, {EINVAL}, {EAI_BADFLAGS, EAI_OVERFLOW}, {}},
-    {WSAEMFILE, {EMFILE}, {}, {}},
-    {WSAEWOULDBLOCK, {EWOULDBLOCK, EINPROGRESS}, {}, {}},
-    {WSAEALREADY, {EALREADY}, {}, {}},
-    {WSAENOTSOCK, {ENOTSOCK}, {}, {}},
-    {WSAEDESTADDRREQ, {EDESTADDRREQ}, {}, {}},
-    {WSAEMSGSIZE, {EMSGSIZE}, {}, {}},
-    {WSAEPROTOTYPE, {EPROTOTYPE}, {}, {}},
-    {WSAENOPROTOOPT, {ENOPROTOOPT}, {}, {}},
-    {WSAEPROTONOSUPPORT, {EPROTONOSUPPORT}, {}, {}},
-    {WSAESOCKTNOSUPPORT, {ESOCKTNOSUPPORT}, {EAI_SOCKTYPE}, {}},
-    {WSAEOPNOTSUPP, {EOPNOTSUPP}, {}, {}},
-    {WSAEPFNOSUPPORT, {EPFNOSUPPORT}, {}, {}},
-    {WSAEAFNOSUPPORT, {EAFNOSUPPORT}, {EAI_FAMILY}, {}},
-    {WSAEADDRINUSE, {EADDRINUSE}, {}, {}},
-    {WSAEADDRNOTAVAIL, {EADDRNOTAVAIL}, {}, {}},
-    {WSAENETDOWN, {ENETDOWN}, {}, {}},
-    {WSAENETUNREACH, {ENETUNREACH}, {}, {}},
-    {WSAENETRESET, {ENETRESET}, {}, {}},
-    {WSAECONNABORTED, {ECONNABORTED}, {}, {}},
+    {WSAEINTR, "A blocking call was interrupted", {EINTR}, {}, {}},
+    {WSAEBADF, "The socket handle is not valid", {EBADF}, {}, {}},
+    {WSAEACCES, "Permission to use the socket was denied", {EACCES, EPERM}, {}, {}},
+    {WSAEFAULT, "An address given to a socket call is not valid", {EFAULT}, {}, {}},
+    {WSAEINVAL, "An invalid argument was given", {EINVAL}, {EAI_BADFLAGS, EAI_OVERFLOW}, {}},
+    {WSAEMFILE, "Too many open sockets", {EMFILE}, {}, {}},
+    {WSAEWOULDBLOCK, "The operation would block", {EWOULDBLOCK, EINPROGRESS}, {}, {}},
+    {WSAEALREADY, "An operation is already in progress", {EALREADY}, {}, {}},
+    {WSAENOTSOCK, "The handle is not a socket", {ENOTSOCK}, {}, {}},
+    {WSAEDESTADDRREQ, "A destination address is required", {EDESTADDRREQ}, {}, {}},
+    {WSAEMSGSIZE, "The message was longer than the buffer", {EMSGSIZE}, {}, {}},
+    {WSAEPROTOTYPE, "The protocol does not fit the socket type", {EPROTOTYPE}, {}, {}},
+    {WSAENOPROTOOPT, "The protocol option is not known", {ENOPROTOOPT}, {}, {}},
+    {WSAEPROTONOSUPPORT, "The protocol is not supported", {EPROTONOSUPPORT}, {}, {}},
+    {WSAESOCKTNOSUPPORT, "The socket type is not supported", {ESOCKTNOSUPPORT}, {EAI_SOCKTYPE}, {}},
+    {WSAEOPNOTSUPP, "The operation is not supported on this socket", {EOPNOTSUPP}, {}, {}},
+    {WSAEPFNOSUPPORT, "The protocol family is not supported", {EPFNOSUPPORT}, {}, {}},
+    {WSAEAFNOSUPPORT, "The address family is not supported", {EAFNOSUPPORT}, {EAI_FAMILY}, {}},
+    {WSAEADDRINUSE, "The address is already in use", {EADDRINUSE}, {}, {}},
+    {WSAEADDRNOTAVAIL, "The address is not available on this machine", {EADDRNOTAVAIL}, {}, {}},
+    {WSAENETDOWN, "The network is down", {ENETDOWN}, {}, {}},
+    {WSAENETUNREACH, "The network is unreachable", {ENETUNREACH}, {}, {}},
+    {WSAENETRESET, "The connection was reset by the network", {ENETRESET}, {}, {}},
+    {WSAECONNABORTED, "The connection was aborted on this machine", {ECONNABORTED}, {}, {}},
     // Linux fails a send on a stream that the peer has closed and reset with
     // EPIPE, where Windows reports the reset: 10054.
-    {WSAECONNRESET, {ECONNRESET, EPIPE}, {}, {}},
-    {WSAENOBUFS, {ENOBUFS}, {}, {}},
-    {WSAEISCONN, {EISCONN}, {}, {}},
-    {WSAENOTCONN, {ENOTCONN}, {}, {}},
-    {WSAESHUTDOWN, {ESHUTDOWN}, {}, {}},
-    {WSAETIMEDOUT, {ETIMEDOUT}, {}, {}},
-    {WSAECONNREFUSED, {ECONNREFUSED}, {}, {}},
-    {WSAELOOP, {ELOOP}, {}, {}},
-    {WSAENAMETOOLONG, {ENAMETOOLONG}, {}, {}},
-    {WSAEHOSTDOWN, {EHOSTDOWN}, {}, {}},
-    {WSAEHOSTUNREACH, {EHOSTUNREACH}, {}, {}},
-    {WSATYPE_NOT_FOUND, {}, {EAI_SERVICE}, {}},
+    {WSAECONNRESET, "The connection was reset by the peer", {ECONNRESET, EPIPE}, {}, {}},
+    {WSAENOBUFS, "No buffer space is available", {ENOBUFS}, {}, {}},
+    {WSAEISCONN, "The socket is already connected", {EISCONN}, {}, {}},
+    {WSAENOTCONN, "The socket is not connected", {ENOTCONN}, {}, {}},
+    {WSAESHUTDOWN, "The socket has been shut down", {ESHUTDOWN}, {}, {}},
+    {WSAETIMEDOUT, "The connection timed out", {ETIMEDOUT}, {}, {}},
+    {WSAECONNREFUSED, "The connection was refused", {ECONNREFUSED}, {}, {}},
+    {WSAELOOP, "Too many levels of symbolic links", {ELOOP}, {}, {}},
+    {WSAENAMETOOLONG, "The name is too long", {ENAMETOOLONG}, {}, {}},
+    {WSAEHOSTDOWN, "The host is down", {EHOSTDOWN}, {}, {}},
+    {WSAEHOSTUNREACH, "There is no route to the host", {EHOSTUNREACH}, {}, {}},
+    {WSAVERNOTSUPPORTED, "The socket version asked for is not supported", {}, {}, {}},
+    {WSATYPE_NOT_FOUND, "The service is not known for this socket type", {}, {EAI_SERVICE}, {}},
 
-    {WSAHOST_NOT_FOUND, {}, {EAI_NONAME}, {}},
-    {WSATRY_AGAIN, {}, {EAI_AGAIN}, {}},
-    {WSANO_RECOVERY, {}, {EAI_FAIL}, {}},
-    {WSANO_DATA, {}, {EAI_NODATA, EAI_ADDRFAMILY}, {}},
+    {WSAHOST_NOT_FOUND, "The host is not known", {}, {EAI_NONAME}, {}},
+    {WSATRY_AGAIN, "The name server did not answer in time; try again", {}, {EAI_AGAIN}, {}},
+    {WSANO_RECOVERY, "The name server failed for good", {}, {EAI_FAIL}, {}},
+    {WSANO_DATA,
+     "The name is known but has no address of the asked kind",
+     {},
+     {EAI_NODATA, EAI_ADDRFAMILY},
+     {}},
 };
 
 template <std::size_t N>
@@ -68,9 +80,9 @@ bool Names(const std::array<int, N>& natives, int value) {
 
 template <typename Column>
 int Map(int value, Column column) {
-    for (const NativeErrors& entry : kErrors) {
-        if (Names(entry.*column, value)) {
-            return entry.number;
+    for (const ErrorRow& row : kErrors) {
+        if (Names(row.*column, value)) {
+            return row.number;
         }
     }
     return value;
@@ -78,12 +90,12 @@ int Map(int value, Column column) {
 
 }  // namespace
 
-std::span<const NativeErrors> NativeErrorTable() {
+std::span<const ErrorRow> ErrorTable() {
     return kErrors;
 }
 
 int MapSocketErrno(int errnoValue) {
-    return Map(errnoValue, &NativeErrors::socketErrnos);
+    return Map(errnoValue, &ErrorRow::socketErrnos);
 }
 
 int MapResolverResult(int result, int errnoValue) {
@@ -92,9 +104,16 @@ int MapResolverResult(int result, int errnoValue) {
         // callers would take for success.
         return errnoValue != 0 ? MapSocketErrno(errnoValue) : WSANO_RECOVERY;
     }
-    return Map(result, &NativeErrors::resolverResults);
+    return Map(result, &ErrorRow::resolverResults);
 }
 
 int MapSystemErrno(int errnoValue) {
-    return Map(errnoValue, &NativeErrors::systemErrnos);
+    return Map(errnoValue, &ErrorRow::systemErrnos);
 }
+
+const char* ErrorText(int number) {
+    const auto* row = std::ranges::find(kErrors, number, &ErrorRow::number);
+    return row != std::end(kErrors) ? row->text : nullptr;
+}
+
+}  // namespace platform

@@ -3,19 +3,23 @@
 #include <array>
 #include <span>
 
+namespace platform {
+
 // Linux reports socket errors, resolver results and clock errors in three
 // numberings of its own; the program reports each in the one numbering of the
-// Windows and Winsock error numbers. Each row names the reported number and
-// which native values stand for it.
-struct NativeErrors {
+// Windows and Winsock error numbers, and Linux has no texts for those. Each
+// row names a reported number, its English text and which native values
+// stand for it; a number that the program passes itself has no native values.
+struct ErrorRow {
     int number;
+    const char* text;
     // Zero marks an unused place: no errno and no resolver result is zero.
     std::array<int, 2> socketErrnos;
     std::array<int, 2> resolverResults;
     std::array<int, 1> systemErrnos;  // the clock and privilege calls
 };
 
-std::span<const NativeErrors> NativeErrorTable();
+std::span<const ErrorRow> ErrorTable();
 
 // errno after a failed socket call, as a reported number; an errno that the
 // table does not name is reported as it is.
@@ -28,7 +32,8 @@ int MapResolverResult(int result, int errnoValue);
 // errno after a failed clock or privilege call, as a reported number.
 int MapSystemErrno(int errnoValue);
 
-// The English text for a reported number, or nullptr when there is none: every
-// number the table above reports has one, and so do the numbers the program
-// passes itself (13, 1226...).
+// The text of a reported number from the table, or nullptr for a number
+// that is not in it.
 const char* ErrorText(int number);
+
+}  // namespace platform

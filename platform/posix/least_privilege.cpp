@@ -3,11 +3,9 @@
 #include <sys/capability.h>
 #include <sys/prctl.h>
 
-#include <cerrno>
 #include <memory>
 
-#include "platform/last_error.h"
-#include "platform/posix/error_table.h"
+#include "platform/posix/fail_with.h"
 
 namespace platform {
 namespace {
@@ -16,11 +14,6 @@ struct CapabilitiesDeleter {
     void operator()(void* state) const noexcept { cap_free(state); }
 };
 using Capabilities = std::unique_ptr<std::remove_pointer_t<cap_t>, CapabilitiesDeleter>;
-
-bool FailWithErrno() {
-    SetLastError(static_cast<std::uint32_t>(MapSystemErrno(errno)));
-    return false;
-}
 
 bool IsPermitted(cap_t state, cap_value_t capability) {
     cap_flag_value_t value = CAP_CLEAR;

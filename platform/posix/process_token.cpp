@@ -2,29 +2,19 @@
 
 #include <sys/capability.h>
 
-#include <cerrno>
 #include <iterator>
 #include <span>
 #include <string_view>
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
-#include "platform/posix/error_table.h"
+#include "platform/posix/fail_with.h"
 
 namespace platform {
 namespace {
 
 cap_t Capabilities(HANDLE token) {
     return static_cast<cap_t>(token);
-}
-
-bool FailWith(int errorNumber) {
-    SetLastError(static_cast<std::uint32_t>(errorNumber));
-    return false;
-}
-
-bool FailWithErrno() {
-    return FailWith(MapSystemErrno(errno));
 }
 
 bool IsRaised(cap_t state, cap_value_t capability, cap_flag_t set) {

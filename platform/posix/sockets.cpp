@@ -14,20 +14,10 @@
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
 #include "platform/posix/error_table.h"
+#include "platform/posix/fail_with.h"
 
+namespace platform {
 namespace {
-
-// Every failing call goes through here right after it fails, before anything
-// else can change errno.
-int FailWithErrno() {
-    WSASetLastError(MapSocketErrno(errno));
-    return SOCKET_ERROR;
-}
-
-int FailWith(int errnoValue) {
-    errno = errnoValue;
-    return FailWithErrno();
-}
 
 // Linux says EBADF for -1 as for any descriptor that is not open; Winsock says
 // WSAENOTSOCK for INVALID_SOCKET, the handle of an object that holds no
@@ -36,9 +26,9 @@ int NoSocketErrno(SOCKET socketHandle) {
     return socketHandle == INVALID_SOCKET ? ENOTSOCK : EBADF;
 }
 
-// As FailWithErrno, after a call on `socketHandle`.
+// As FailSocketCall, after a call on `socketHandle`.
 int FailOnSocket(SOCKET socketHandle) {
-    return FailWith(errno == EBADF ? NoSocketErrno(socketHandle) : errno);
+    return FailSocketCallWith(errno == EBADF ? NoSocketErrno(socketHandle) : errno);
 }
 
 // Linux fails a send with EPIPE both on a stream that the peer has closed and
@@ -52,7 +42,7 @@ int FailToSend(SOCKET socketHandle) {
     socklen_t length = sizeof state;
     const bool reset = getsockopt(socketHandle, IPPROTO_TCP, TCP_INFO, &state, &length) == 0 &&
                        state.tcpi_state == TCP_CLOSE;
-    return FailWith(reset ? ECONNRESET : ESHUTDOWN);
+    return FailSocketCallWith(reset ? ECONNRESET : ESHUTDOWN);
 }
 
 // An address record that a call hands back, with the caller's in/out length.
@@ -87,7 +77,7 @@ template <typename Query>
 int AskAddress(Query query, SOCKET socketHandle, sockaddr* address, int* addressLength) {
     const AddressOut out(address, addressLength);
     if (address == nullptr || !out.Usable()) {
-        return FailWith(EFAULT);
+        return FailSocketCallWith(EFAULT);
     }
     socklen_t length = out.Room();
     if (query(socketHandle, address, &length) != 0) {
@@ -97,19 +87,19 @@ int AskAddress(Query query, SOCKET socketHandle, sockaddr* address, int* address
     return 0;
 }
 
-pollfd PollEntry(SOCKET socketHandle, platform::Readiness readiness) {
+pollfd PollEntry(SOCKET socketHandle, Readiness readiness) {
     return pollfd{socketHandle,
-                  static_cast<short>(readiness == platform::Readiness::Readable ? POLLIN : POLLOUT),
-                  0};
+                  static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
 }
 
 // An error or a hang-up counts as ready, as it does for select: the next call
 // on the socket reports it.
 int ReadyOrInvalid(const pollfd& entry) {
-    return (entry.revents & POLLNVAL) != 0 ? FailWith(EBADF) : 1;
+    return (entry.revents & POLLNVAL) != 0 ? FailSocketCallWith(EBADF) : 1;
 }
 
 }  // namespace
+}  // namespace platform
 
 int WSAGetLastError() {
     return static_cast<int>(GetLastError());
@@ -122,7 +112,7 @@ void WSASetLastError(int errorNumber) {
 int closesocket(SOCKET socketHandle) {
     // Linux releases the descriptor even when close reports EINTR, so the
     // call is never repeated.
-    return close(socketHandle) == 0 ? 0 : FailOnSocket(socketHandle);
+    return close(socketHandle) == 0 ? 0 : platform::FailOnSocket(socketHandle);
 }
 
 namespace platform {
@@ -150,7 +140,7 @@ SOCKET OpenSocket(int family, int socketType, int protocol) {
     }
     // Linux refuses a socket type that it does not know with EINVAL, where
     // Winsock says WSAESOCKTNOSUPPORT.
-    return errno == EINVAL ? FailWith(ESOCKTNOSUPPORT) : FailWithErrno();
+    return errno == EINVAL ? FailSocketCallWith(ESOCKTNOSUPPORT) : FailSocketCall();
 }
 
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {
@@ -176,7 +166,7 @@ int ShutdownSocket(SOCKET socketHandle, int how) {
 SOCKET AcceptOnSocket(SOCKET socketHandle, sockaddr* address, int* addressLength) {
     const AddressOut out(address, addressLength);
     if (!out.Usable()) {
-        return FailWith(EFAULT);  // before a connection is taken from the queue
+        return FailSocketCallWith(EFAULT);  // before a connection is taken from the queue
     }
     socklen_t length = out.Room();
     const SOCKET accepted = accept4(socketHandle, out.Record(),
@@ -203,7 +193,7 @@ int SendOnSocket(SOCKET socketHandle, const void* data, int length, int flags) {
 int SendToSocket(SOCKET socketHandle, const void* data, int length, int flags,
                  const sockaddr* address, int addressLength) {
     if (length < 0) {
-        return FailWith(EINVAL);
+        return FailSocketCallWith(EINVAL);
     }
     const ssize_t sent =
         sendto(socketHandle, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL, address,
@@ -219,10 +209,10 @@ int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, 
                       int* addressLength) {
     const AddressOut out(address, addressLength);
     if (length < 0) {
-        return FailWith(EINVAL);
+        return FailSocketCallWith(EINVAL);
     }
     if (!out.Usable()) {
-        return FailWith(EFAULT);
+        return FailSocketCallWith(EFAULT);
     }
     // recvmsg reports a cut datagram in msg_flags; recv would hide it, and
     // MSG_TRUNC as an input flag would throw away stream data.
@@ -238,7 +228,7 @@ int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, 
     }
     out.ReportWritten(message.msg_namelen);
     if ((message.msg_flags & MSG_TRUNC) != 0) {
-        return FailWith(EMSGSIZE);
+        return FailSocketCallWith(EMSGSIZE);
     }
     return static_cast<int>(received);
 }
@@ -261,7 +251,7 @@ int SetSocketOption(SOCKET socketHandle, int level, int optionName, const void* 
 int GetSocketOption(SOCKET socketHandle, int level, int optionName, void* optionValue,
                     int* optionLength) {
     if (optionLength == nullptr || *optionLength < 0) {
-        return FailWith(EFAULT);
+        return FailSocketCallWith(EFAULT);
     }
     socklen_t length = static_cast<socklen_t>(*optionLength);
     if (getsockopt(socketHandle, level, optionName, optionValue, &length) != 0) {
@@ -275,10 +265,10 @@ int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* ar
     // Only these take an int, the width of the caller's value; any other
     // command could make the kernel read or write past it.
     if (command != FIONBIO && command != FIONREAD && command != SIOCATMARK) {
-        return FailWith(EINVAL);
+        return FailSocketCallWith(EINVAL);
     }
     if (argument == nullptr) {
-        return FailWith(EFAULT);
+        return FailSocketCallWith(EFAULT);
     }
     int value = static_cast<int>(*argument);
     // Linux command numbers are 32-bit patterns; widen without the sign.
@@ -330,7 +320,7 @@ int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLengt
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
     if (socketHandle < 0) {
         // poll would pass over it and wait out the time.
-        return FailWith(NoSocketErrno(socketHandle));
+        return FailSocketCallWith(NoSocketErrno(socketHandle));
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -363,7 +353,8 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
 
 int WaitForSocketWithoutLimit(SOCKET socketHandle, Readiness readiness) {
     if (socketHandle < 0) {
-        return FailWith(NoSocketErrno(socketHandle));  // poll would pass over it and never return
+        // poll would pass over it and never return.
+        return FailSocketCallWith(NoSocketErrno(socketHandle));
     }
     pollfd entry = PollEntry(socketHandle, readiness);
     for (;;) {

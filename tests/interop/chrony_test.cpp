@@ -112,8 +112,8 @@ TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
     EXPECT_LT(report->delay, 0.005);
 
     const auto& [originate, receive, transmit, destination] = report->datesMs;
-    // The originate date is our transmit time as chronyd echoed it: the time
-    // the request left, to the second.
+    // The originate date is the time the request left, which timeprobe keeps
+    // to itself (chronyd echoes the random cookie): to the second.
     EXPECT_GE(originate / 1000, before);
     EXPECT_LE(originate / 1000, after);
     EXPECT_LE(originate, destination);

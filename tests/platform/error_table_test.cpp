@@ -6,6 +6,8 @@
 
 #include <netdb.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -84,23 +86,48 @@ constexpr Pair kSystemErrnos[] = {
 
 TEST(ErrorTable, MapsEveryPairOfTheDesign) {
     for (const Pair& p : kSocketErrnos) {
-        EXPECT_EQ(MapSocketErrno(p.native), p.number) << "socket errno " << p.native;
+        EXPECT_EQ(platform::MapSocketErrno(p.native), p.number) << "socket errno " << p.native;
     }
     for (const Pair& p : kResolverResults) {
-        EXPECT_EQ(MapResolverResult(p.native, 0), p.number) << "resolver result " << p.native;
+        EXPECT_EQ(platform::MapResolverResult(p.native, 0), p.number)
+            << "resolver result " << p.native;
     }
     for (const Pair& p : kSystemErrnos) {
-        EXPECT_EQ(MapSystemErrno(p.native), p.number) << "system errno " << p.native;
+        EXPECT_EQ(platform::MapSystemErrno(p.native), p.number) << "system errno " << p.native;
+    }
+}
+
+// The other way round: every native value in the table is one of the pairs
+// above, so a row that maps something the design does not is found too.
+template <std::size_t N, std::size_t M>
+void ExpectEveryNativeAPair(const char* column, int number, const std::array<int, N>& natives,
+                            const Pair (&pairs)[M]) {
+    for (const int native : natives) {
+        if (native == 0) {
+            continue;
+        }
+        const bool listed = std::ranges::any_of(
+            pairs, [&](const Pair& p) { return p.native == native && p.number == number; });
+        EXPECT_TRUE(listed) << column << " " << native << " in the row of " << number;
+    }
+}
+
+TEST(ErrorTable, NamesNoPairBeyondTheDesign) {
+    for (const platform::ErrorRow& row : platform::ErrorTable()) {
+        ExpectEveryNativeAPair("socket errno", row.number, row.socketErrnos, kSocketErrnos);
+        ExpectEveryNativeAPair("resolver result", row.number, row.resolverResults,
+                               kResolverResults);
+        ExpectEveryNativeAPair("system errno", row.number, row.systemErrnos, kSystemErrnos);
     }
 }
 
 TEST(ErrorTable, EveryReportedNumberHasTextAndStandsInOneRow) {
     std::set<int> numbers;
-    for (const NativeErrors& entry : NativeErrorTable()) {
-        EXPECT_TRUE(numbers.insert(entry.number).second) << entry.number << " stands in two rows";
-        const char* text = ErrorText(entry.number);
-        ASSERT_NE(text, nullptr) << entry.number;
-        EXPECT_GT(std::strlen(text), 0u);
+    for (const platform::ErrorRow& row : platform::ErrorTable()) {
+        EXPECT_TRUE(numbers.insert(row.number).second) << row.number << " stands in two rows";
+        ASSERT_NE(row.text, nullptr) << row.number;
+        EXPECT_GT(std::strlen(row.text), 0u) << row.number;
+        EXPECT_EQ(platform::ErrorText(row.number), row.text) << row.number;
     }
 }
 
@@ -116,21 +143,33 @@ TEST_P(Unnamed, IsReportedAsItIs) {
     EXPECT_EQ(GetParam().map(GetParam().native), GetParam().native);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Unnamed,
-                         testing::Values(UnnamedCase{"SocketErrno", MapSocketErrno, EXDEV},
-                                         UnnamedCase{"SystemErrno", MapSystemErrno, ESRCH}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, Unnamed,
+    testing::Values(UnnamedCase{"SocketErrno", platform::MapSocketErrno, EXDEV},
+                    UnnamedCase{"SystemErrno", platform::MapSystemErrno, ESRCH}),
+    test::CaseName());
 
 TEST(ErrorTable, ASystemResolverFailureReportsItsErrno) {
-    EXPECT_EQ(MapResolverResult(EAI_SYSTEM, EMFILE), 10024);
-    EXPECT_EQ(MapResolverResult(EAI_SYSTEM, 0), 11003);
+    EXPECT_EQ(platform::MapResolverResult(EAI_SYSTEM, EMFILE), 10024);
+    EXPECT_EQ(platform::MapResolverResult(EAI_SYSTEM, 0), 11003);
 }
 
+// The numbers the program passes itself stand in the table with their text
+// and no native value, so that no errno is ever reported as one of them.
 TEST(ErrorTable, TheProgramsOwnNumbersHaveTextAndOthersNone) {
-    EXPECT_EQ(ErrorText(0), nullptr);
-    EXPECT_EQ(ErrorText(12345), nullptr);
+    EXPECT_EQ(platform::ErrorText(0), nullptr);
+    EXPECT_EQ(platform::ErrorText(12345), nullptr);
     for (const int number : {13, 1226, 1300, 1313, 10092}) {
-        EXPECT_NE(ErrorText(number), nullptr) << number;
+        EXPECT_NE(platform::ErrorText(number), nullptr) << number;
+        const auto table = platform::ErrorTable();
+        const auto row = std::ranges::find(table, number, &platform::ErrorRow::number);
+        ASSERT_NE(row, table.end()) << number;
+        const auto unused = [](const auto& natives) {
+            return std::ranges::all_of(natives, [](int native) { return native == 0; });
+        };
+        EXPECT_TRUE(unused(row->socketErrnos) && unused(row->resolverResults) &&
+                    unused(row->systemErrnos))
+            << number;
     }
 }
 

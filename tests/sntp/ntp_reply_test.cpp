@@ -36,18 +36,38 @@ TEST(BuildRequest, IsVersion3ClientModeWithTheTransmitTimestampBigEndian) {
     EXPECT_EQ(std::vector<std::uint8_t>(request.begin(), request.end()), expected);
 }
 
+// Values no decoding writes, so that a decoding which writes a field it
+// should leave, zeros included, shows.
+NtpQueryResult Marked() {
+    NtpQueryResult result;
+    result.leapIndicator = -7;
+    result.stratum = 777;
+    result.originateTime = CNtpTimestamp(0x0123456789ABCDEF);
+    result.receiveTime = CNtpTimestamp(0x1123456789ABCDEF);
+    result.transmitTime = CNtpTimestamp(0x2123456789ABCDEF);
+    result.destinationTime = CNtpTimestamp(0x3123456789ABCDEF);
+    result.roundTripDelay = -1234.5;
+    result.clockOffset = 6789.25;
+    return result;
+}
+
 TEST(DecodeReply, TakesTheFieldsOfOurAnswer) {
     std::vector<std::uint8_t> reply = Reply(68);
     reply[0] = static_cast<std::uint8_t>((3 << 6) | (4 << 3) | 4);
     reply[1] = 0;
-    NtpQueryResult result{};
+    NtpQueryResult result = Marked();
     ASSERT_EQ(ntp::DecodeReply(reply, kSent, result), ntp::ReplyRefusal::None);
     // Not synchronised and kiss-o'-death are still reported as they are.
     EXPECT_EQ(result.leapIndicator, 3);
     EXPECT_EQ(result.stratum, 0);
-    EXPECT_EQ(result.originateTime, kSent);
     EXPECT_EQ(result.receiveTime, kReceive);
     EXPECT_EQ(result.transmitTime, kTransmit);
+    // The echo is our cookie, not a time: T1 and T4 are the query's to set.
+    const NtpQueryResult marked = Marked();
+    EXPECT_EQ(result.originateTime, marked.originateTime);
+    EXPECT_EQ(result.destinationTime, marked.destinationTime);
+    EXPECT_EQ(result.roundTripDelay, marked.roundTripDelay);
+    EXPECT_EQ(result.clockOffset, marked.clockOffset);
 }
 
 struct RefusalCase {
@@ -67,21 +87,6 @@ std::vector<std::uint8_t> ZeroTransmit() {
     std::vector<std::uint8_t> reply = Reply();
     std::fill(reply.begin() + 40, reply.end(), 0);
     return reply;
-}
-
-// Values no decoding writes, so that a refusal which writes anything, zeros
-// included, shows.
-NtpQueryResult Marked() {
-    NtpQueryResult result;
-    result.leapIndicator = -7;
-    result.stratum = 777;
-    result.originateTime = CNtpTimestamp(0x0123456789ABCDEF);
-    result.receiveTime = CNtpTimestamp(0x1123456789ABCDEF);
-    result.transmitTime = CNtpTimestamp(0x2123456789ABCDEF);
-    result.destinationTime = CNtpTimestamp(0x3123456789ABCDEF);
-    result.roundTripDelay = -1234.5;
-    result.clockOffset = 6789.25;
-    return result;
 }
 
 class Refused : public testing::TestWithParam<RefusalCase> {};
@@ -136,7 +141,7 @@ NtpQueryResult Exchange(double t1, double t2, double t3, double t4) {
     result.receiveTime = stamp(t2);
     result.transmitTime = stamp(t3);
     result.destinationTime = stamp(t4);
-    ComputeDelayAndOffset(result);
+    ntp::ComputeDelayAndOffset(result);
     return result;
 }
 

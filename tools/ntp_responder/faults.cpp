@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/faults.h"
+#include "ntp_responder/faults.h"
 
 #include <time.h>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/ntp_responder/packet.h"
+#include "ntp_responder/packet.h"
 
 namespace ntp_responder {
 

@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "tools/ntp_responder/options.h"
-#include "tools/ntp_responder/port_file.h"
-#include "tools/ntp_responder/responder.h"
-#include "tools/ntp_responder/termination.h"
+#include "ntp_responder/options.h"
+#include "ntp_responder/port_file.h"
+#include "ntp_responder/responder.h"
+#include "ntp_responder/termination.h"
 
 int main(int argc, char** argv) {
     using namespace ntp_responder;

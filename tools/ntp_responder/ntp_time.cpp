@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/ntp_time.h"
+#include "ntp_responder/ntp_time.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/options.h"
+#include "ntp_responder/options.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/ntp_responder/faults.h"
-#include "tools/ntp_responder/ntp_time.h"
-#include "tools/ntp_responder/udp.h"
+#include "ntp_responder/faults.h"
+#include "ntp_responder/ntp_time.h"
+#include "ntp_responder/udp.h"
 
 namespace ntp_responder {
 

@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/packet.h"
+#include "ntp_responder/packet.h"
 
 #include <algorithm>
 

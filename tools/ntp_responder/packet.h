@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/ntp_responder/ntp_time.h"
+#include "ntp_responder/ntp_time.h"
 
 namespace ntp_responder {
 

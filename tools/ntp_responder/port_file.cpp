@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/port_file.h"
+#include "ntp_responder/port_file.h"
 
 #include <cerrno>
 #include <cstdio>

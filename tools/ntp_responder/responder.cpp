@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/responder.h"
+#include "ntp_responder/responder.h"
 
 #include <poll.h>
 

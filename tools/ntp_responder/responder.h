@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/ntp_responder/faults.h"
-#include "tools/ntp_responder/options.h"
-#include "tools/ntp_responder/packet.h"
-#include "tools/ntp_responder/responder_clock.h"
-#include "tools/ntp_responder/termination.h"
-#include "tools/ntp_responder/udp.h"
+#include "ntp_responder/faults.h"
+#include "ntp_responder/options.h"
+#include "ntp_responder/packet.h"
+#include "ntp_responder/responder_clock.h"
+#include "ntp_responder/termination.h"
+#include "ntp_responder/udp.h"
 
 namespace ntp_responder {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tools/ntp_responder/ntp_time.h"
+#include "ntp_responder/ntp_time.h"
 
 namespace ntp_responder {
 

@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/termination.h"
+#include "ntp_responder/termination.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>

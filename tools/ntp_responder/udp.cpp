@@ -1,4 +1,4 @@
-#include "tools/ntp_responder/udp.h"
+#include "ntp_responder/udp.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
