@@ -189,6 +189,7 @@ syscalls)
     allowed=$(allowed_calls "$unit")
     families=$(setting "$unit" RestrictAddressFamilies | tr ' ' '\n' | sort -u)
     [ -n "$families" ] || fail "the unit has no RestrictAddressFamilies="
+    families_pattern=$(paste -sd'|' <<<"$families")
 
     traces=$root/traces
     mkdir -p "$traces"
@@ -206,6 +207,7 @@ syscalls)
         # The DNS run replaces the name service's files that the private
         # network's script bound (unmounted first, so that its own copy is
         # no mount point when it removes it).
+        # shellcheck disable=SC2016
         unshare -rmn "$source/scripts/in_private_network.sh" --hosts "$traces/hosts" "$responder" -- \
             sh -c 'if [ "$1" = yes ]; then
                        umount /etc/nsswitch.conf && mount --bind "$2" /etc/nsswitch.conf &&
@@ -242,27 +244,28 @@ syscalls)
             failed=1
             continue
         fi
+        clean=yes
         outside=$(comm -23 <(called "$trace") <(echo "$allowed"))
         if [ -n "$outside" ]; then
-            echo "$name: the unit's SystemCallFilter= refuses:" $outside >&2
-            failed=1
+            echo "$name: the unit's SystemCallFilter= refuses: $(paste -sd' ' <<<"$outside")" >&2
+            clean=no failed=1
         fi
         # glibc's getaddrinfo asks the kernel over netlink which address
         # families have addresses; refused that socket, it takes both. Any
         # other family outside the unit's list is a fault.
-        while read -r family result; do
+        while read -r family _; do
             if ! grep -qxF "$family" <<<"$families" && [ "$family" != AF_NETLINK ]; then
                 echo "$name: the unit's RestrictAddressFamilies= refuses a socket of $family" >&2
-                failed=1
+                clean=no failed=1
             fi
         done < <(sockets "$trace")
-        echo "$name: $(called "$trace" | wc -l) distinct system calls, each allowed"
+        [ $clean = no ] || echo "$name: $(called "$trace" | wc -l) distinct system calls, each allowed"
 
         # Where a socket of a family outside the list was made, the run
         # again with that socket refused as systemd refuses it.
-        first=$(sockets "$trace" | awk -v allowed="$(echo $families)" '
-            BEGIN { n = split(allowed, a, " "); for (i = 1; i <= n; ++i) ok[a[i]] = 1 }
-            { if (!($1 in ok)) { print NR; exit } }')
+        first=$(sockets "$trace" | awk -v allowed="$families_pattern" '
+            BEGIN { n = split(allowed, a, "|"); for (i = 1; i <= n; ++i) ok[a[i]] = 1 }
+            !($1 in ok) { print NR; exit }')
         [ -n "$first" ] || continue
         refused=$traces/${name// /-}.refused.trace
         status=0
@@ -274,7 +277,7 @@ syscalls)
             echo "$out" >&2
             failed=1
         fi
-        if grep -E '^[0-9]+ +socket\(' "$refused" | grep -vE "socket\(($(echo $families | tr ' ' '|')),|INJECTED" >&2; then
+        if grep -E '^[0-9]+ +socket\(' "$refused" | grep -vE "socket\(($families_pattern),|INJECTED" >&2; then
             echo "$name: with one socket refused, it made another the unit refuses (above)" >&2
             failed=1
         fi
