@@ -21,6 +21,23 @@ if(NOT newest MATCHES "^timeprobe \\(${CPACK_PACKAGE_VERSION}\\) ")
                         "not an entry for version ${CPACK_PACKAGE_VERSION}")
 endif()
 
+# Debian 12's packages keep their systemd units in /lib/systemd/system, not
+# under /usr: the unit goes where the distribution's own tools put theirs.
+# Its ExecStart= names /usr/bin/timeprobe, where the binary stays.
+if(CPACK_TIMEPROBE_SYSTEMD_UNIT_DIR STREQUAL "lib/systemd/system")
+    set(unit "${prefix}/lib/systemd/system/timeprobe@.service")
+    if(NOT EXISTS "${unit}")
+        message(FATAL_ERROR "debian_layout: the staging tree has no ${unit}")
+    endif()
+    file(MAKE_DIRECTORY "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/lib/systemd/system")
+    file(RENAME "${unit}" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/lib/systemd/system/timeprobe@.service")
+    file(REMOVE_RECURSE "${prefix}/lib/systemd")
+    file(GLOB left_in_lib "${prefix}/lib/*")
+    if(NOT left_in_lib)
+        file(REMOVE_RECURSE "${prefix}/lib")
+    endif()
+endif()
+
 file(COPY_FILE "${CPACK_TIMEPROBE_DEBIAN_FILES}/copyright" "${docdir}/copyright")
 file(COPY_FILE "${CPACK_TIMEPROBE_DEBIAN_FILES}/changelog" "${docdir}/changelog")
 # The licence's text is in the copyright file, where Debian looks for it.

@@ -49,8 +49,8 @@ build)
 install)
     # From the tree the tests are built in, which holds the responder, the
     # tests and the benchmarks too, and from the program-only tree.
-    expected=$(printf '%s\n' bin/timeprobe share/doc/timeprobe/LICENSE \
-        share/doc/timeprobe/README.md share/man/man1/timeprobe.1)
+    expected=$(printf '%s\n' bin/timeprobe lib/systemd/system/timeprobe@.service \
+        share/doc/timeprobe/LICENSE share/doc/timeprobe/README.md share/man/man1/timeprobe.1)
     for tree in "$build" "$package_build"; do
         stage=$work/stage
         rm -rf "$stage"
@@ -103,10 +103,15 @@ no-dpkg)
 contents)
     need dpkg-deb "Debian's dpkg"
     deb=$(the_deb)
-    same_files "the .deb holds other files" "$(printf '%s\n' ./usr/bin/timeprobe \
-        ./usr/share/doc/timeprobe/README.md.gz ./usr/share/doc/timeprobe/changelog.gz \
-        ./usr/share/doc/timeprobe/copyright ./usr/share/man/man1/timeprobe.1.gz)" \
+    same_files "the .deb holds other files" "$(printf '%s\n' ./lib/systemd/system/timeprobe@.service \
+        ./usr/bin/timeprobe ./usr/share/doc/timeprobe/README.md.gz \
+        ./usr/share/doc/timeprobe/changelog.gz ./usr/share/doc/timeprobe/copyright \
+        ./usr/share/man/man1/timeprobe.1.gz)" \
         "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+    # The unit is shipped, never enabled: no link into a .wants/ folder, nothing under /etc.
+    if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -E '\.wants/|\.requires/|^\./etc/'; then
+        fail "the .deb enables the unit (above)"
+    fi
     dpkg-deb -c "$deb" | awk '$2 != "root/root" { exit 1 }' || fail "files not owned by root"
 
     field() { dpkg-deb -f "$deb" "$1"; }
@@ -121,7 +126,8 @@ contents)
         fail "Depends: $depends"
     [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 
-    # No maintainer script: nothing may grant the clock at install time.
+    # No maintainer script: nothing may grant the clock, or enable or start
+    # the unit, at install time.
     control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort)
     same_files "the control archive holds other files" "$(printf '%s\n' ./control ./md5sums)" \
         "$control"
@@ -200,11 +206,15 @@ zip)
 
 lintian)
     need lintian "Debian's lintian"
-    # Errors fail; every other tag is shown.
+    # Errors fail, and so does any other tag: the package, its unit
+    # included, is meant to draw none.
     status=0
     out=$(lintian --info --display-info --fail-on error "$(the_deb)" 2>&1) || status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "lintian reports errors"
+    if grep -E '^[EWIPX]: ' <<<"$out" >/dev/null; then
+        fail "lintian tags the package (above)"
+    fi
     ;;
 
 *)
