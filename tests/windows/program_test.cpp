@@ -118,10 +118,12 @@ TEST_F(WindowsProgram, ReportsByteForByteWithWindowsLineEnds) {
     EXPECT_EQ(r.out, test::WithCrlf(expected));
 }
 
-// The namespace's root does not own the clock: Wine's SetSystemTime is
-// refused, and Windows' number for a missing privilege comes back. Wine
-// reports a change under about a second as done without making it, so the
-// offset is larger than that.
+// Debian 12's Wine makes no clock-setting system call: its SetSystemTime
+// answers a change of half a second or more with 1314, Windows' number for a
+// missing privilege, itself, and reports a smaller one as done without making
+// it; so the offset is well above half a second, and the 1314 seen here is
+// Wine's own answer. (A Wine build that did ask the kernel would be refused
+// too: the wrapper's user namespace does not own the clock.)
 TEST_F(WindowsProgram, SyncRefusedByTheSystemEndsTheReportWith1314) {
     const test::ProcessResult r = Run({"--offset", "2.5"}, {"127.0.0.1", "/s"});
     EXPECT_TRUE(r.out.starts_with("Time was successfully retrieved from NTP server\r\n")) << r.out;

@@ -1,7 +1,9 @@
-// Wine asks the host to set its clock for a Windows program that sets the
-// time, so the wrapper must never let a Windows program run where the host
-// would: these tests look at the Wine process itself while it runs, started
-// from outside any namespace and from inside a test's private network.
+// Debian 12's Wine makes no clock-setting system call for a Windows program
+// that sets the time (it answers the program itself), but other Wine builds
+// have set the host's clock, so the wrapper must never let a Windows program
+// run where the kernel would take such a call: these tests look at the Wine
+// process itself while it runs, started from outside any namespace and from
+// inside a test's private network.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,6 +1,8 @@
 // The system's own clock under the Windows build. This program cannot set it:
-// its token has lost the clock privilege (tests/support/win32/no_clock_right.cpp),
-// and under Wine the wrapper's user namespace refuses every clock change too.
+// its token has lost the clock privilege (tests/support/win32/no_clock_right.cpp).
+// Under Debian 12's Wine no clock change reaches the kernel at all (Wine
+// answers SetSystemTime itself), and one from another Wine build would meet
+// the wrapper's user namespace, which does not own the clock.
 // The Linux build's counterpart runs in user namespaces of its own
 // (tests/sntp/kernel_privilege_test.cpp).
 #include <gtest/gtest.h>
@@ -37,8 +39,9 @@ TEST(SystemClock, TheTestProgramsTokenHoldsNoClockPrivilege) {
 }
 
 TEST(SystemClock, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
-    // An hour ahead: Wine takes a change under about a second for done
-    // without making it, which would hide the refusal.
+    // An hour ahead: Wine takes a change under half a second for done
+    // without making it, which would hide the refusal; this 1314 is Wine's
+    // own answer under Wine, the system's under Windows.
     const std::uint64_t before = Now();
     const FILETIME later = MakeFileTime(before + 3600 * kUnitsPerSecond);
     SYSTEMTIME record{};

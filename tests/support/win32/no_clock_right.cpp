@@ -2,7 +2,9 @@
 // removes the clock privilege from its token for good, so that no test,
 // mistaken or not, can move the clock of the machine it runs on; Windows then
 // refuses SetSystemTime with 1314, as it does to an account without it.
-// Under Wine the wrapper's user namespace refuses the clock as well.
+// Debian 12's Wine gives that answer itself for a change of half a second or
+// more and makes no clock-setting system call; a Wine build that made one would meet
+// the wrapper's user namespace, which does not own the clock.
 #include <cstdio>
 #include <cstdlib>
 

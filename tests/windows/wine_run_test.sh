@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# scripts/wine-run keeps to its own prefix and follows no link that someone
+# else could have planted. One check per run, named by its first argument:
+#
+#   wine_run_test.sh CHECK SOURCE_DIR WORK
+#
+#   refused-prefixes   prefixes on a path that others could change are refused
+#                      before anything is written, and no planted link's target
+#                      changes
+#   sticky-folder      a prefix in a sticky folder that others may write works,
+#                      and the links planted beside it stay untouched
+#   explicit-prefix    --prefix wins over an inherited WINEPREFIX
+#   no-uid-map         an unreadable or empty uid map starts no Wine
+#
+# Every Windows program here runs through the wrapper, which runs Wine only in
+# a user namespace of its own; the uid-map checks run it in one that the check
+# makes. Exits 77 (a skip) when something it needs is missing.
+set -euo pipefail
+shopt -s inherit_errexit
+check=$1 source=$2 work=$3
+wine_run=$source/scripts/wine-run
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+[ -x /usr/lib/wine/wine64 ] || skip "wine64 is not installed (Debian: wine64)"
+
+# A folder of this run's own, removed at the end with the servers and Wine's
+# server folders under /tmp of the prefixes it made.
+mkdir -p "$work"
+case_dir=$(mktemp -d "$work/$check.XXXXXX")
+# Wine's first start writes menus and settings under $HOME: here, not the caller's.
+export HOME=$case_dir/home
+mkdir "$HOME"
+prefixes=()
+clean_up() {
+    local prefix folder
+    for prefix in "${prefixes[@]}"; do
+        "$wine_run" --prefix "$prefix" --stop-server >/dev/null 2>&1 || true
+        folder=$(cat "$prefix/wineserver" 2>/dev/null) || continue
+        if [[ $folder == wine-* ]] && [ -d "/tmp/$folder" ] && [ ! -L "/tmp/$folder" ] &&
+            [ "$(stat -c %u "/tmp/$folder")" = "$(id -u)" ]; then
+            rm -rf -- "/tmp/$folder"
+        fi
+    done
+    chmod -R u+rwx "$case_dir" 2>/dev/null || true
+    rm -rf -- "$case_dir" "$case_dir.err"
+}
+trap clean_up EXIT
+
+# Links planted beside a prefix under the names the wrapper once wrote there
+# (DIR.lock, DIR.log, DIR.server.log and the copies' folder DIR.net), each to
+# a target of its own in a new folder under $case_dir, which it prints.
+plant_links() {  # FOLDER NAME
+    local targets suffix
+    targets=$(mktemp -d "$case_dir/targets.XXXXXX")
+    for suffix in lock log server.log; do
+        echo "the target of $2.$suffix" >"$targets/$2.$suffix"
+        ln -s "$targets/$2.$suffix" "$1/$2.$suffix"
+    done
+    mkdir "$targets/$2.net"
+    echo "kept" >"$targets/$2.net/kept"
+    ln -s "$targets/$2.net" "$1/$2.net"
+    echo "$targets"
+}
+
+# Every name under $1 with its type, link target, size, times, mode and
+# owner, and every file's content: any write shows.
+snapshot() {
+    find "$1" -printf '%p %y %l %s %T@ %C@ %m %u\n' | sort
+    find "$1" -type f -exec md5sum {} + | sort
+}
+
+# The socket of the server that serves prefix $1, as the wrapper finds it.
+server_socket() {
+    local device inode
+    read -r device inode < <(stat -L -c '%d %i' "$1")
+    printf '/tmp/%s/server-%x-%x/socket' "$(cat "$1/wineserver")" "$device" "$inode"
+}
+server_up() {
+    [ -S "$(server_socket "$1")" ]
+}
+# A stopped server's socket goes with its last client, a moment later.
+server_ends() {
+    local tries
+    for ((tries = 0; tries < 100; ++tries)); do
+        server_up "$1" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Runs the wrapper; its status, output and standard error in $status, $out, $err.
+# Standard error goes to a file beside $case_dir, whose snapshots it would spoil.
+run_wrapper() {
+    status=0
+    out=$("$@" 2>"$case_dir.err") || status=$?
+    err=$(cat "$case_dir.err")
+    rm -f "$case_dir.err"
+}
+
+# The wrapper refuses the prefix with exit status 73 and one line.
+expect_refused() {  # WHAT PREFIX COMMAND...
+    local what=$1 prefix=$2
+    shift 2
+    run_wrapper "$wine_run" --prefix "$prefix" "$@"
+    [ "$status" -eq 73 ] || fail "$what, $*: status $status (expected 73); stderr: $err"
+    [ -z "$out" ] || fail "$what, $*: printed $out"
+    if [[ $err != "wine-run: refusing the prefix $prefix: "* ]] || [ "$(wc -l <<<"$err")" -ne 1 ]; then
+        fail "$what, $*: expected one line refusing the prefix, got: $err"
+    fi
+}
+
+# The layouts that are refused, each made under its own folder $1; each
+# prints the prefix to give. The planted links are what someone able to
+# write that folder would leave there.
+layout_open_folder() {
+    mkdir -m 777 "$1/shared"
+    plant_links "$1/shared" pfx >/dev/null
+    echo "$1/shared/pfx"
+}
+layout_open_folder_existing_prefix() {
+    mkdir -m 777 "$1/shared"
+    mkdir -m 755 "$1/shared/pfx"
+    plant_links "$1/shared" pfx >/dev/null
+    echo "$1/shared/pfx"
+}
+layout_open_folder_further_up() {
+    mkdir -m 777 "$1/shared"
+    mkdir -m 755 "$1/shared/mine" "$1/shared/mine/build"
+    plant_links "$1/shared/mine/build" pfx >/dev/null
+    echo "$1/shared/mine/build/pfx"
+}
+layout_group_writable_folder() {
+    mkdir -m 775 "$1/team"
+    plant_links "$1/team" pfx >/dev/null
+    echo "$1/team/pfx"
+}
+layout_group_writable_prefix() {
+    mkdir -m 755 "$1/mine"
+    mkdir -m 775 "$1/mine/pfx"
+    echo "$1/mine/pfx"
+}
+layout_through_an_open_folders_link() {
+    # The prefix's path passes through a link in an open folder: whoever can
+    # write there could point it anywhere.
+    mkdir -m 755 "$1/mine" "$1/mine/pfx"
+    mkdir -m 777 "$1/shared"
+    ln -s "$1/mine" "$1/shared/link"
+    echo "$1/shared/link/pfx"
+}
+# Root only: it takes files of another user.
+layout_another_users_link() {
+    mkdir -m 755 "$1/mine" "$1/elsewhere"
+    ln -s "$1/elsewhere" "$1/mine/pfx"
+    chown -h nobody "$1/mine/pfx"
+    echo "$1/mine/pfx"
+}
+layout_another_users_folder() {
+    mkdir -m 755 "$1/theirs"
+    chown nobody "$1/theirs"
+    plant_links "$1/theirs" pfx >/dev/null
+    echo "$1/theirs/pfx"
+}
+
+case $check in
+refused-prefixes)
+    layouts=(open_folder open_folder_existing_prefix open_folder_further_up
+        group_writable_folder group_writable_prefix through_an_open_folders_link)
+    if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+        layouts+=(another_users_link another_users_folder)
+    else
+        echo "note: the layouts with another user's files need root; not tried"
+    fi
+    for layout in "${layouts[@]}"; do
+        folder=$case_dir/$layout
+        mkdir -m 755 "$folder"
+        prefix=$("layout_$layout" "$folder")
+        before=$(snapshot "$case_dir")
+        for command in "cmd.exe /c exit" --start-server --stop-server; do
+            # shellcheck disable=SC2086 # the command's words
+            expect_refused "$layout" "$prefix" $command
+        done
+        [ "$(snapshot "$case_dir")" = "$before" ] ||
+            fail "$layout: something changed under $case_dir although the prefix was refused"
+    done
+    ;;
+
+sticky-folder)
+    # Others may add names to a sticky folder, not rename or remove ours:
+    # the prefix passes, and the wrapper writes nothing beside it.
+    mkdir -m 1777 "$case_dir/tmp"
+    targets=$(plant_links "$case_dir/tmp" pfx)
+    prefix=$case_dir/tmp/pfx
+    prefixes+=("$prefix")
+    before=$(snapshot "$targets")
+    beside() {
+        find "$case_dir/tmp" -mindepth 1 -maxdepth 1 ! -name pfx -printf '%f %y %l\n' | sort
+    }
+    links=$(beside)
+    run_wrapper "$wine_run" --prefix "$prefix" --start-server
+    [ "$status" -eq 0 ] || fail "--start-server: status $status; stderr: $err"
+    run_wrapper "$wine_run" --prefix "$prefix" cmd.exe /c echo ran
+    if [ "$status" -ne 0 ] || [ "$out" != $'ran\r' ]; then
+        fail "a program in the prefix: status $status, output $out; stderr: $err"
+    fi
+    [ "$(snapshot "$targets")" = "$before" ] ||
+        fail "a target of a link planted beside the prefix changed"
+    [ "$(beside)" = "$links" ] || fail "the wrapper wrote beside the prefix: $(beside)"
+    for own in lock boot.log server.log; do
+        if [ -L "$prefix/.wine-run/$own" ] || [ ! -f "$prefix/.wine-run/$own" ]; then
+            fail "$own is not in the prefix's own folder"
+        fi
+    done
+    [ "$(stat -c %a "$prefix/.wine-run")" = 700 ] || fail "the wrapper's folder is not the caller's alone"
+    ;;
+
+explicit-prefix)
+    # A has a server that must outlive a stop given for B; each also holds a
+    # file in the folder of the per-namespace copies, which a stop removes
+    # (a file: a folder there would be taken for a copy and asked for its
+    # server, which would leave Wine a server folder under /tmp).
+    mkdir -m 755 "$case_dir/a" "$case_dir/b"
+    a=$case_dir/a/pfx b=$case_dir/b/pfx
+    prefixes+=("$a" "$b")
+    run_wrapper "$wine_run" --prefix "$a" --start-server
+    [ "$status" -eq 0 ] || fail "--start-server for A: status $status; stderr: $err"
+    server_up "$a" || fail "no server serves A after --start-server"
+    mkdir -m 755 "$b"
+    for prefix in "$a" "$b"; do
+        mkdir -p "$prefix/.wine-run/net"
+        chmod 700 "$prefix/.wine-run"
+        touch "$prefix/.wine-run/net/stand-in"
+    done
+    run_wrapper env WINEPREFIX="$a" "$wine_run" --prefix "$b" --stop-server
+    [ "$status" -eq 0 ] || fail "--stop-server for B: status $status; stderr: $err"
+    server_up "$a" || fail "--stop-server with --prefix B and WINEPREFIX=A ended A's server"
+    [ -f "$a/.wine-run/net/stand-in" ] || fail "--stop-server with --prefix B removed A's copies"
+    [ ! -e "$b/.wine-run/net" ] || fail "--stop-server with --prefix B left B's copies"
+    # Without --prefix, WINEPREFIX still names the prefix.
+    run_wrapper env WINEPREFIX="$a" "$wine_run" --stop-server
+    [ "$status" -eq 0 ] || fail "--stop-server for A: status $status; stderr: $err"
+    server_ends "$a" || fail "--stop-server with WINEPREFIX=A left A's server running"
+    [ ! -e "$a/.wine-run/net" ] || fail "--stop-server with WINEPREFIX=A left A's copies"
+    ;;
+
+no-uid-map)
+    # Inside a user and mount namespace of the check's own, the map is hidden
+    # (procfs covered by an empty tmpfs) or empty (/dev/null bound over the
+    # map of the process that then becomes the wrapper). The wrapper would
+    # make the prefix before it ran anything in it.
+    unshare -rm true 2>/dev/null || skip "no user and mount namespace can be made here"
+    for hiding in "mount -t tmpfs none /proc" 'mount --bind /dev/null /proc/$$/uid_map'; do
+        prefix=$case_dir/pfx
+        status=0
+        err=$(unshare -rm sh -c "$hiding && exec \"\$0\" --prefix \"\$1\" cmd.exe /c exit" \
+            "$wine_run" "$prefix" 2>&1) || status=$?
+        [ "$status" -eq 71 ] || fail "$hiding: status $status (expected 71): $err"
+        if [[ $err != "wine-run: no uid map to read in /proc/self/uid_map"* ]] ||
+            [ "$(wc -l <<<"$err")" -ne 1 ]; then
+            fail "$hiding: expected one line about the uid map, got: $err"
+        fi
+        [ ! -e "$prefix" ] || fail "$hiding: the prefix was made, so Wine ran"
+    done
+    ;;
+
+*)
+    fail "no check named $check"
+    ;;
+esac
