@@ -348,7 +348,8 @@ maintainer)
     [ $status -eq 1 ] || fail "with a maintainer of no address scripts/package exited $status: $out"
     [[ $out == *"TIMEPROBE_PACKAGE_MAINTAINER is \"nobody in particular\""* ]] ||
         fail "with a maintainer of no address scripts/package said: $out"
-    [ ! -e "$tree-bad/packages" ] || fail "a package was made: $(ls -A "$tree-bad/packages")"
+    [ -z "$(ls -A "$tree-bad/packages" 2>/dev/null)" ] ||
+        fail "a package was made: $(ls -A "$tree-bad/packages")"
     rm -rf "$tree" "$tree-win64" "$tree-bad"
     ;;
 
