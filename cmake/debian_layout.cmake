@@ -38,8 +38,12 @@ if(CPACK_TIMEPROBE_SYSTEMD_UNIT_DIR STREQUAL "lib/systemd/system")
     endif()
 endif()
 
-file(COPY_FILE "${CPACK_TIMEPROBE_DEBIAN_FILES}/copyright" "${docdir}/copyright")
-file(COPY_FILE "${CPACK_TIMEPROBE_DEBIAN_FILES}/changelog" "${docdir}/changelog")
+# A copy keeps the mode of its source, which follows the umask of whoever
+# checked it out; a package's documents are 0644 whatever that was.
+foreach(document IN ITEMS copyright changelog)
+    file(COPY_FILE "${CPACK_TIMEPROBE_DEBIAN_FILES}/${document}" "${docdir}/${document}")
+    file(CHMOD "${docdir}/${document}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
 # The licence's text is in the copyright file, where Debian looks for it.
 file(REMOVE "${docdir}/LICENSE")
 

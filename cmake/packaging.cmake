@@ -3,6 +3,11 @@
 # documents are installed; the responder, the tests and the benchmarks are
 # build-tree tools and install nothing.
 
+# The folders that an install makes get the same mode whatever the builder's
+# umask, so the packages do too.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     # One folder a user unpacks anywhere: the program beside its documents,
     # as a Windows user opens them: plain text with CR LF line ends, named
@@ -31,7 +36,18 @@ else()
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION net)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the timeprobe developers <timeprobe@example.org>")
+    # Whoever builds the package for a release names themselves here
+    # (-DTIMEPROBE_PACKAGE_MAINTAINER=..., or through scripts/package).
+    set(TIMEPROBE_PACKAGE_MAINTAINER "the timeprobe developers <timeprobe@example.org>"
+        CACHE STRING "The .deb's Maintainer: a name and an address in angle brackets")
+    # One line, a name, and an address: what Debian's Maintainer field holds.
+    string(FIND "${TIMEPROBE_PACKAGE_MAINTAINER}" "\n" newline)
+    if(NOT newline EQUAL -1 OR NOT TIMEPROBE_PACKAGE_MAINTAINER MATCHES
+                               "^[^<>]*[^ <>] <[^<>@ ]+@[^<>@ ]+>$")
+        message(FATAL_ERROR "TIMEPROBE_PACKAGE_MAINTAINER is \"${TIMEPROBE_PACKAGE_MAINTAINER}\": "
+                            "give a name and an address, as \"A Name <name@example.org>\"")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TIMEPROBE_PACKAGE_MAINTAINER}")
     # The dependencies are read from the binary by dpkg-shlibdeps (dpkg-dev).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # CPack puts the summary first and indents each line; an empty line

@@ -32,6 +32,39 @@ same_files() {  # WHAT EXPECTED ACTUAL
     fi
 }
 
+# A copy of the source as a user gets it: no build folders, no history.
+copy_source() {  # DESTINATION
+    mkdir -p "$1"
+    tar -C "$source" --exclude=./build --exclude='./build-*' --exclude=./.git -c . | tar -C "$1" -x
+}
+# A folder of links to every command on PATH but the ones named, for a PATH
+# that lacks just those.
+path_without() {  # FOLDER TOOL...
+    local folder=$1 dir command
+    shift
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    local IFS=:
+    for dir in $PATH; do
+        for command in "$dir"/*; do
+            [ -x "$command" ] && [ ! -e "$folder/${command##*/}" ] || continue
+            ln -s "$command" "$folder/${command##*/}"
+        done
+    done
+    unset IFS
+    for command in "$@"; do
+        rm -f "$folder/$command"
+    done
+}
+# Fails unless the two files are the same bytes; shows where they part.
+same_bytes() {  # WHAT FIRST SECOND
+    if ! cmp -s "$2" "$3"; then
+        echo "$2 and $3 differ (offset, then each file's byte in octal):" >&2
+        cmp -l "$2" "$3" | head -n 20 >&2 || true
+        fail "$1 differs between the two builds"
+    fi
+}
+
 version=$(sed -nE 's/^project\(timeprobe VERSION ([0-9.]+) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in $source/CMakeLists.txt"
 
@@ -98,6 +131,304 @@ no-dpkg)
     [[ $out == *"dpkg-deb is missing; install Debian's dpkg and dpkg-dev"* ]] ||
         fail "without dpkg-deb scripts/package said: $out"
     [ ! -e "$work/no-dpkg" ] || fail "without dpkg-deb scripts/package began a build"
+    ;;
+
+readme-install)
+    # The README's Install block, taken from the README and run as written
+    # (without sudo), in a copy of the source, into DESTDIR. A make that
+    # fails comes first on PATH, so a block that falls back on CMake's
+    # Makefiles generator fails; neither CMake's generator nor its build
+    # type may come from the environment. The test packages are hidden from
+    # CMake, as in a program-only build, by the new build folder's cache.
+    need readelf "Debian's binutils"
+    block=$(awk '/^## Install$/ { section = 1; next }
+        section && /^## / { exit }
+        section && /^```sh$/ { inside = 1; next }
+        inside && /^```$/ { exit }
+        inside { print }' "$source/README.md")
+    [ -n "$block" ] || fail "README.md has no sh block under ## Install"
+    [[ $block == *"cmake --install"* ]] || fail "the README's Install block installs nothing: $block"
+    copy=$work/readme-install
+    rm -rf "$copy"
+    copy_source "$copy/source"
+    mkdir -p "$copy/no-make" "$copy/source/build" "$copy/destdir"
+    for make in make gmake; do
+        printf '#!/bin/sh\necho "%s: the Install block must not need make" >&2\nexit 1\n' "$make" \
+            >"$copy/no-make/$make"
+        chmod +x "$copy/no-make/$make"
+    done
+    printf '%s\n' CMAKE_DISABLE_FIND_PACKAGE_GTest:BOOL=ON \
+        CMAKE_DISABLE_FIND_PACKAGE_benchmark:BOOL=ON >"$copy/source/build/CMakeCache.txt"
+    status=0
+    out=$(cd "$copy/source" && env -u CMAKE_GENERATOR -u CMAKE_BUILD_TYPE \
+        PATH="$copy/no-make:$PATH" DESTDIR="$copy/destdir" \
+        sh -ec "$(sed -E 's/^sudo +//' <<<"$block")" 2>&1) || status=$?
+    [ $status -eq 0 ] || fail "the README's Install block failed ($status): $out"
+
+    stage=$copy/destdir/usr/local
+    same_files "the README's Install block installs other files" "$(printf '%s\n' \
+        usr/local/bin/timeprobe usr/local/lib/systemd/system/timeprobe@.service \
+        usr/local/share/doc/timeprobe/LICENSE usr/local/share/doc/timeprobe/README.md \
+        usr/local/share/man/man1/timeprobe.1)" \
+        "$(cd "$copy/destdir" && find . -type f -o -type l | sed 's|^\./||' | sort)"
+    sections=$(readelf -S -W "$stage/bin/timeprobe")
+    for section in .debug_info .symtab; do
+        [[ $sections != *" $section "* ]] || fail "the installed program keeps its $section section"
+    done
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$copy/source/build/CMakeCache.txt" ||
+        fail "the README's Install block does not build Release"
+    cmp "$stage/share/man/man1/timeprobe.1" "$source/doc/timeprobe.1" ||
+        fail "the installed man page is not doc/timeprobe.1"
+    cmp "$stage/share/doc/timeprobe/README.md" "$source/README.md" ||
+        fail "the installed README is not README.md"
+    status=0
+    out=$("$stage/bin/timeprobe") || status=$?
+    [ $status -eq 2 ] && [[ $out == "timeprobe host [/s]"* ]] ||
+        fail "the installed program without a host exited $status and printed: $out"
+    rm -rf "$copy"
+    ;;
+
+reproducible)
+    # Two copies of the source in folders of different lengths, the second
+    # on another file system where one is at hand (a tmpfs at /dev/shm),
+    # packaged under different umasks: the same bytes in each package and
+    # each binary, and neither folder's path in any binary. The binaries
+    # with debug information (RelWithDebInfo) are compared too: they name
+    # their source files.
+    need dpkg-deb "Debian's dpkg"
+    need dpkg-shlibdeps "Debian's dpkg-dev"
+    rm -rf "$work/reproducible"
+    first=$work/reproducible/a
+    elsewhere=$work/reproducible
+    if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+        elsewhere=$(mktemp -d /dev/shm/timeprobe-reproducible.XXXXXX)
+        trap 'rm -rf "$elsewhere"' EXIT
+    fi
+    second=$elsewhere/a-folder-with-a-much-longer-name/b
+    copy_source "$first"
+    copy_source "$second"
+    (cd "$first" && umask 022 && env -u SOURCE_DATE_EPOCH scripts/package)
+    (cd "$second" && umask 007 && env -u SOURCE_DATE_EPOCH scripts/package)
+    deb=build/package/packages/timeprobe_${version}_amd64.deb
+    same_bytes "the .deb" "$first/$deb" "$second/$deb"
+    same_bytes "the Linux program" "$first/build/package/timeprobe" "$second/build/package/timeprobe"
+    binaries=(build/package/timeprobe build/debug-info/timeprobe)
+    windows=""
+    if [ ! -e "$source/cmake/mingw-w64-x86_64.cmake" ]; then
+        windows="this source has no Windows build"
+    elif ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+        windows="x86_64-w64-mingw32-g++-posix is not installed"
+    else
+        zip=build/package-win64/packages/timeprobe-$version-win64.zip
+        same_bytes "the .zip" "$first/$zip" "$second/$zip"
+        same_bytes "timeprobe.exe" "$first/build/package-win64/timeprobe.exe" \
+            "$second/build/package-win64/timeprobe.exe"
+        binaries+=(build/package-win64/timeprobe.exe build/debug-info-win64/timeprobe.exe)
+    fi
+    for copy in "$first" "$second"; do
+        (cd "$copy" &&
+            cmake -S . -B build/debug-info -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DTIMEPROBE_BUILD_TESTS=OFF >/dev/null &&
+            cmake --build build/debug-info --target timeprobe >/dev/null)
+        if [ -z "$windows" ]; then
+            (cd "$copy" &&
+                cmake -S . -B build/debug-info-win64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTIMEPROBE_BUILD_TESTS=OFF \
+                    >/dev/null &&
+                cmake --build build/debug-info-win64 --target timeprobe >/dev/null)
+        fi
+    done
+    same_bytes "the Linux program with debug information" "$first/build/debug-info/timeprobe" \
+        "$second/build/debug-info/timeprobe"
+    [ -n "$windows" ] || same_bytes "timeprobe.exe with debug information" \
+        "$first/build/debug-info-win64/timeprobe.exe" "$second/build/debug-info-win64/timeprobe.exe"
+    for binary in "${binaries[@]}"; do
+        for copy in "$first" "$second"; do
+            ! strings -a "$copy/$binary" | grep -F -e "$first" -e "$second" ||
+                fail "$copy/$binary holds the path of its source or build: the lines above"
+        done
+    done
+    rm -rf "$work/reproducible" "$elsewhere"
+    if [ -n "$windows" ]; then
+        echo "skipped: the .exe and the .zip ($windows); the .deb and the Linux program are the same"
+        exit 77
+    fi
+    ;;
+
+source-date-epoch)
+    # Where the packages' date comes from, in small trees of the script and a
+    # changelog of their own. A table: name, how the tree is made, the
+    # expected date (or "fails"), and what it must say on standard error.
+    epoch_work=$work/source-date-epoch
+    rm -rf "$epoch_work"
+    new_tree() {  # FOLDER [CHANGELOG-DATE]
+        mkdir -p "$1/scripts" "$1/cmake/debian"
+        cp "$source/scripts/source-date-epoch" "$1/scripts/"
+        {
+            printf 'timeprobe (9.9.9) unstable; urgency=medium\n\n  * A change.\n\n'
+            [ -z "${2:-}" ] || printf ' -- A Name <name@example.org>  %s\n' "$2"
+        } >"$1/cmake/debian/changelog"
+    }
+    commit_all() {  # FOLDER EPOCH
+        (cd "$1" && git init -q && git add -A &&
+            GIT_COMMITTER_DATE="@$2 +0000" GIT_AUTHOR_DATE="@$2 +0000" \
+                git -c user.name=test -c user.email=test@example.org commit -q -m tree)
+    }
+    changelog_date='Mon, 01 Jan 2024 00:00:00 +0000'  # 1704067200
+    have_git=0
+    command -v git >/dev/null && have_git=1
+    cases=(
+        "set|SOURCE_DATE_EPOCH=1234567890|1234567890|"
+        "not a number|SOURCE_DATE_EPOCH=12abc|fails|not a whole number of seconds"
+        "git checkout|git|1700000000|"
+        "no history|plain|1704067200|"
+        "history git cannot read|broken-git|1704067200|git cannot read the history"
+        "inside another repository|nested|1704067200|"
+        "no date anywhere|undated|fails|set SOURCE_DATE_EPOCH"
+    )
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name how expected said <<<"$entry"
+        tree=$epoch_work/${name// /-}
+        environment=(-u SOURCE_DATE_EPOCH)
+        case $how in
+        SOURCE_DATE_EPOCH=*) new_tree "$tree" "$changelog_date"; environment=("$how") ;;
+        git | nested)
+            if [ $have_git -eq 0 ]; then
+                echo "case \"$name\" skipped: git is not installed"
+                continue
+            fi
+            if [ "$how" = git ]; then
+                new_tree "$tree" "$changelog_date"
+                commit_all "$tree" 1700000000
+            else
+                new_tree "$tree/inner" "$changelog_date"
+                commit_all "$tree" 1600000000
+                tree=$tree/inner
+            fi
+            ;;
+        plain) new_tree "$tree" "$changelog_date" ;;
+        broken-git)
+            new_tree "$tree" "$changelog_date"
+            echo "gitdir: $tree/no-such-repository" >"$tree/.git"
+            ;;
+        undated) new_tree "$tree" ;;
+        esac
+        status=0
+        out=$(env "${environment[@]}" "$tree/scripts/source-date-epoch" 2>"$tree.err") || status=$?
+        err=$(cat "$tree.err")
+        if [ "$expected" = fails ]; then
+            [ $status -eq 1 ] || fail "case \"$name\": exited $status, printed \"$out\""
+        else
+            [ $status -eq 0 ] && [ "$out" = "$expected" ] ||
+                fail "case \"$name\": exited $status, printed \"$out\", not $expected ($err)"
+        fi
+        if [ -n "$said" ]; then
+            [[ $err == *"$said"* ]] || fail "case \"$name\": said \"$err\", not \"$said\""
+        else
+            [ -z "$err" ] || fail "case \"$name\": said \"$err\""
+        fi
+    done
+    rm -rf "$epoch_work"
+    ;;
+
+maintainer)
+    # One setting names the maintainer in the .deb's control file; a value
+    # that is no name and address stops CMake before any package is made.
+    need dpkg-deb "Debian's dpkg"
+    need dpkg-shlibdeps "Debian's dpkg-dev"
+    tree=$work/maintainer
+    rm -rf "$tree" "$tree-win64"
+    someone="Some Builder <builder@example.org>"
+    TIMEPROBE_PACKAGE_MAINTAINER=$someone TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
+    made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
+    [ "$made" = "$someone" ] || fail "Maintainer: $made, not $someone"
+
+    status=0
+    out=$(TIMEPROBE_PACKAGE_MAINTAINER="nobody in particular" TIMEPROBE_PACKAGE_BUILD=$tree-bad \
+        "$source/scripts/package" 2>&1) || status=$?
+    [ $status -eq 1 ] || fail "with a maintainer of no address scripts/package exited $status: $out"
+    [[ $out == *"TIMEPROBE_PACKAGE_MAINTAINER is \"nobody in particular\""* ]] ||
+        fail "with a maintainer of no address scripts/package said: $out"
+    [ -z "$(ls -A "$tree-bad/packages" 2>/dev/null)" ] ||
+        fail "a package was made: $(ls -A "$tree-bad/packages")"
+    rm -rf "$tree" "$tree-win64" "$tree-bad"
+    ;;
+
+failures)
+    # Packaging that fails stops with a line that says why and status 1, and
+    # leaves no package, whole or half, and no work files. The trees are
+    # built once; each case then fails one step. A table: name, what breaks,
+    # the line expected, the packages folder that must stay empty.
+    need dpkg-deb "Debian's dpkg"
+    need dpkg-shlibdeps "Debian's dpkg-dev"
+    tree=$work/failures
+    rm -rf "$tree" "$tree-win64"
+    TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package" >/dev/null
+    windows=0
+    [ -d "$tree-win64" ] && windows=1
+    # Stand-ins that write part of their package, then fail.
+    fakes=$work/failures-fakes
+    rm -rf "$fakes"
+    mkdir -p "$fakes/dpkg-deb" "$fakes/zip"
+    printf '%s\n' '#!/bin/sh' 'case " $* " in' \
+        '*" --build "*) for last; do :; done; echo half >"$last"; exit 2 ;;' 'esac' \
+        "exec $(command -v dpkg-deb) \"\$@\"" >"$fakes/dpkg-deb/dpkg-deb"
+    printf '%s\n' '#!/bin/sh' 'for last; do :; done' 'echo half >"$last"' 'exit 12' \
+        >"$fakes/zip/zip"
+    chmod +x "$fakes/dpkg-deb/dpkg-deb" "$fakes/zip/zip"
+    can_mount=0
+    unshare -rm true 2>/dev/null && can_mount=1
+    # A failure found before any work leaves the packages of the last run as
+    # they were; one found while packing leaves no package at all.
+    cases=(
+        "no zip|no-zip|zip is missing; install Debian's zip (apt-get install zip)|win64|untouched"
+        "read-only packages folder|read-only|cannot write to $tree/packages|deb|untouched"
+        "dpkg-deb fails while writing|fake-dpkg-deb|dpkg-deb could not build|deb|empty"
+        "zip fails while writing|fake-zip|zip could not build|win64|empty"
+    )
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name how said folder left <<<"$entry"
+        packages=$tree/packages
+        [ "$folder" = deb ] || packages=$tree-win64/packages
+        if [ "$folder" = win64 ] && [ $windows -eq 0 ]; then
+            echo "case \"$name\" skipped: no Windows build here"
+            continue
+        fi
+        run=(env TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package")
+        case $how in
+        no-zip)
+            path_without "$work/failures-path" zip
+            run=(env PATH="$work/failures-path" TIMEPROBE_PACKAGE_BUILD="$tree" "$BASH"
+                "$source/scripts/package")
+            ;;
+        read-only)
+            if [ $can_mount -eq 0 ]; then
+                echo "case \"$name\" skipped: the kernel refuses this user a mount namespace"
+                continue
+            fi
+            # Root writes past mode bits, so the folder is a read-only mount.
+            run=(unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" &&
+                shift && exec "$@"' sh "$packages" "${run[@]}")
+            ;;
+        fake-dpkg-deb) run=(env PATH="$fakes/dpkg-deb:$PATH" "${run[@]:1}") ;;
+        fake-zip) run=(env PATH="$fakes/zip:$PATH" "${run[@]:1}") ;;
+        esac
+        before=$(ls -lA --time-style=+%s "$packages")
+        status=0
+        out=$("${run[@]}" 2>&1) || status=$?
+        [ $status -eq 1 ] || fail "case \"$name\": exited $status: $out"
+        [[ $out == *"package: $said"* ]] || fail "case \"$name\": said: $out"
+        if [ "$left" = empty ]; then
+            [ -z "$(ls -A "$packages")" ] || fail "case \"$name\": left $(ls -A "$packages")"
+        else
+            [ "$(ls -lA --time-style=+%s "$packages")" = "$before" ] ||
+                fail "case \"$name\": changed $packages"
+        fi
+        for work_files in "$tree/package-work" "$tree-win64/package-work"; do
+            [ ! -e "$work_files" ] || fail "case \"$name\": left $work_files"
+        done
+    done
+    rm -rf "$tree" "$tree-win64" "$fakes" "$work/failures-path"
     ;;
 
 contents)
