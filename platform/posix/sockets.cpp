@@ -13,6 +13,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/monotonic_clock.h"
 #include "platform/posix/error_table.h"
 
 namespace {
@@ -332,10 +333,12 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         // poll would pass over it and wait out the time.
         return FailWith(NoSocketErrno(socketHandle));
     }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The deadline is on the clock that the query's own deadline is on, which
+    // goes on through a suspend (steady_clock stops): the time left after an
+    // interrupted or early turn is what is left of the caller's deadline.
+    const auto deadline = MonotonicNow() + std::chrono::milliseconds(timeoutMs);
     pollfd entry = PollEntry(socketHandle, readiness);
-    auto left = std::chrono::nanoseconds(std::chrono::milliseconds(timeoutMs));
+    std::chrono::nanoseconds left = std::chrono::milliseconds(timeoutMs);
     for (;;) {
         // Linux may end a poll late by a thousandth of its length: 5 ms of a
         // 5 s wait. So each wait stops that much short of the deadline, and
@@ -354,8 +357,8 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
             return FailOnSocket(socketHandle);
         }
         // Timed out or interrupted: wait again for whatever is left.
-        left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) {
+        left = deadline - MonotonicNow();
+        if (left <= std::chrono::nanoseconds::zero()) {
             return 0;
         }
     }

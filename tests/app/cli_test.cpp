@@ -265,7 +265,7 @@ std::string WritesAndClockCalls(const std::string& log) {
     std::istringstream lines(log);
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("write(1,") || line.starts_with("clock_settime(")) {
+        if (line.starts_with("write(1,") || line.starts_with("clock_adjtime(")) {
             kept += line + "\n";
         }
     }
@@ -274,7 +274,7 @@ std::string WritesAndClockCalls(const std::string& log) {
 
 TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
     const std::vector<std::string> trace = {
-        "strace", "-qq", "-e", "trace=write,clock_settime", "-e", "signal=none", "-s", "0"};
+        "strace", "-qq", "-e", "trace=write,clock_adjtime", "-e", "signal=none", "-s", "0"};
     std::vector<std::string> plain = trace;
     plain.insert(plain.end(), {TIMEPROBE_BINARY, "127.0.0.1"});
     const test::ProcessResult report =
@@ -297,7 +297,7 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
     EXPECT_TRUE(std::regex_match(
         WritesAndClockCalls(step.err),
         std::regex("write\\(1, \"\"\\.\\.\\., " + reportLength + "\\)\\s+= " + reportLength +
-                   "\nclock_settime\\(.*\\) = -1 EPERM .*\n"
+                   "\nclock_adjtime\\(.*\\) = -1 EPERM .*\n"
                    "write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
         << step.err;
 }
@@ -342,10 +342,10 @@ struct UnwritableCase {
 };
 
 const char* const kToFullDisk =
-    "strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\" >/dev/full;"
+    "strace -qq -e trace=clock_settime,clock_adjtime -e signal=none \"$0\" \"$@\" >/dev/full;"
     "echo \"status=$?\" >&2";
 const char* const kToClosedPipe =
-    "{ sleep 0.5; strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\";"
+    "{ sleep 0.5; strace -qq -e trace=clock_settime,clock_adjtime -e signal=none \"$0\" \"$@\";"
     "echo \"status=$?\" >&2; } | true";
 
 class CliUnwritable : public Cli, public testing::WithParamInterface<UnwritableCase> {};
