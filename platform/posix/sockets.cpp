@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <limits>
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
@@ -334,8 +333,12 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         return FailWith(NoSocketErrno(socketHandle));
     }
     // The deadline is on the clock that the query's own deadline is on, which
-    // goes on through a suspend (steady_clock stops): the time left after an
-    // interrupted or early turn is what is left of the caller's deadline.
+    // goes on through a suspend of the machine. poll's own time-out runs on
+    // CLOCK_MONOTONIC, which stands still meanwhile, so a poll across a
+    // suspend would end as late as the suspend was long: the wait is made in
+    // turns of at most a second, and after each the deadline decides. A wait
+    // across a suspend ends within a second of the resume or at its deadline,
+    // whichever is later.
     const auto deadline = MonotonicNow() + std::chrono::milliseconds(timeoutMs);
     pollfd entry = PollEntry(socketHandle, readiness);
     std::chrono::nanoseconds left = std::chrono::milliseconds(timeoutMs);
@@ -347,8 +350,8 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         // poll, not ppoll: a process stopped and continued in the wait gets
         // its poll restarted against the deadline it was first given, where
         // ppoll would start its whole remaining time over from the continue.
-        // A wait longer than poll can take is made in turns.
-        const auto turn = std::min<std::int64_t>(step.count(), std::numeric_limits<int>::max());
+        constexpr std::int64_t kLongestTurnMs = 1000;
+        const auto turn = std::min<std::int64_t>(step.count(), kLongestTurnMs);
         const int ready = poll(&entry, 1, static_cast<int>(turn));
         if (ready > 0) {
             return ReadyOrInvalid(entry);

@@ -1,5 +1,6 @@
 #include "platform/sockets.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/error_numbers.h"
@@ -209,14 +210,17 @@ int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLengt
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
     // The deadline is on the clock that the query's own deadline is on, which
-    // goes on through a sleep of the machine. That clock moves in ticks of up
-    // to 16 ms, so a reading may run up to a tick ahead of the time that has
+    // goes on through a sleep of the machine; select's own time-out does not
+    // count the sleep, so the wait is made in turns of at most a second, and
+    // after each the deadline decides. That clock moves in ticks of up to
+    // 16 ms, so a reading may run up to a tick ahead of the time that has
     // passed; a tick more keeps the wait from ever being cut short.
     constexpr auto kTick = std::chrono::milliseconds(16);
+    constexpr auto kLongestTurn = std::chrono::milliseconds(1000);
     const auto deadline = MonotonicNow() + std::chrono::milliseconds(timeoutMs) + kTick;
     auto left = std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        timeval timeout = TimeoutRecord(left);
+        timeval timeout = TimeoutRecord(std::min(left, kLongestTurn));
         const int ready = SelectOne(socketHandle, readiness, &timeout);
         if (ready != 0) {
             return ready > 0 ? 1 : SOCKET_ERROR;

@@ -4,6 +4,7 @@
 // status, against our responder on port 123 in a private network namespace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -300,6 +301,30 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
                    "\nclock_adjtime\\(.*\\) = -1 EPERM .*\n"
                    "write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
         << step.err;
+}
+
+// The deadline of the wait for a reply goes on through a suspend of the
+// machine; poll's own time-out does not (CLOCK_MONOTONIC stands still). No
+// poll is longer than a second, so a wait across a suspend ends within a
+// second of the resume, not the whole rest of its time later; together the
+// turns still make up the whole five seconds.
+TEST_F(Cli, TheWaitForAReplyIsMadeInTurnsOfASecondAtMost) {
+    const test::ProcessResult r = test::RunInPrivateNetwork(
+        {NTP_RESPONDER_BINARY, "--fault", "silent"},
+        test::UnderPtrace({"strace", "-qq", "-e", "trace=poll", "-e", "signal=none",
+                           TIMEPROBE_BINARY, "127.0.0.1"}));
+    EXPECT_EQ(r.out, "Failed to retrieve time from NTP server, Error:10060\n");
+    const std::regex pollCall("poll\\(\\[\\{fd=\\d+, events=POLLIN\\}\\], 1, (\\d+)\\)");
+    long long longest = 0;
+    long long total = 0;
+    for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), pollCall);
+         it != std::sregex_iterator(); ++it) {
+        const long long turn = std::stoll((*it)[1].str());
+        longest = std::max(longest, turn);
+        total += turn;
+    }
+    EXPECT_LE(longest, 1000) << r.err;
+    EXPECT_GE(total, 4990) << r.err;
 }
 
 // The request's cookie comes from the system's random source or not at all:
