@@ -24,9 +24,9 @@ class WindowsClock final : public SystemClock {
         return 0;
     }
 
-    // Windows has no relative step. Only an elevated administrator, who may
-    // set the clock to any time anyway, gets this far, so the amount is
-    // added to a reading of its own and set as an absolute time.
+    // Windows has no relative step. Only an elevated administrator may step
+    // the clock, and may set it to any time anyway, so the amount is added
+    // to a reading of its own and set as an absolute time.
     int Step(std::int64_t units) override {
         return Set(Read() + static_cast<std::uint64_t>(units));
     }
