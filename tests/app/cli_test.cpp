@@ -306,8 +306,8 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
 // The deadline of the wait for a reply goes on through a suspend of the
 // machine; poll's own time-out does not (CLOCK_MONOTONIC stands still). No
 // poll is longer than a second, so a wait across a suspend ends within a
-// second of the resume, not the whole rest of its time later; together the
-// turns still make up the whole five seconds.
+// second of the resume, not the whole rest of its time later. (That the turns
+// still make up the whole five seconds, CliFailure's NoAnswer shows.)
 TEST_F(Cli, TheWaitForAReplyIsMadeInTurnsOfASecondAtMost) {
     const test::ProcessResult r = test::RunInPrivateNetwork(
         {NTP_RESPONDER_BINARY, "--fault", "silent"},
@@ -316,15 +316,14 @@ TEST_F(Cli, TheWaitForAReplyIsMadeInTurnsOfASecondAtMost) {
     EXPECT_EQ(r.out, "Failed to retrieve time from NTP server, Error:10060\n");
     const std::regex pollCall("poll\\(\\[\\{fd=\\d+, events=POLLIN\\}\\], 1, (\\d+)\\)");
     long long longest = 0;
-    long long total = 0;
+    int turns = 0;
     for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), pollCall);
          it != std::sregex_iterator(); ++it) {
-        const long long turn = std::stoll((*it)[1].str());
-        longest = std::max(longest, turn);
-        total += turn;
+        longest = std::max(longest, std::stoll((*it)[1].str()));
+        ++turns;
     }
+    EXPECT_GT(turns, 1) << r.err;
     EXPECT_LE(longest, 1000) << r.err;
-    EXPECT_GE(total, 4990) << r.err;
 }
 
 // The request's cookie comes from the system's random source or not at all:
