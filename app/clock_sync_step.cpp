@@ -23,6 +23,11 @@ bool IsWithinLimit(double clockOffset) {
 // is printed with the privilege still enabled, while the last error is still
 // the failed call's; the caller releases the privilege.
 bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
+    // The setting below is computed from the reading below. A process can be
+    // stopped at any instruction between the two, so where the system can,
+    // the clock is moved by the new time minus the reading instead of set
+    // to the new time: a stop then changes nothing.
+    const platform::StepFromReading step;
     SYSTEMTIME time{};
     platform::GetSystemTime(&time);
     FILETIME fileTime{};
@@ -55,12 +60,15 @@ std::int64_t ClockAdjustment(double clockOffset) {
     return static_cast<std::int64_t>(clockOffset * kUnitsPerSecond + 0.5);
 }
 
-bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
+bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result,
+                      const std::function<void()>& beforeRefusal) {
     if (!ntp::IsSynchronized(result)) {
+        beforeRefusal();
         std::printf("Server is not synchronized, not synchronizing clock\n");
         return false;
     }
     if (!IsWithinLimit(result.clockOffset)) {
+        beforeRefusal();
         std::printf("Time difference was greater was 1 hour, not synchronizing clock\n");
         std::printf("You should first set the time manually to the approximate time\n");
         return false;

@@ -1,5 +1,7 @@
 #include "app/sntp_app.h"
 
+#include <cstdint>
+
 #include "app/clock_sync_step.h"
 #include "app/command_line_info.h"
 #include "app/exit_status.h"
@@ -10,8 +12,34 @@
 #include "socket/socket_exception.h"
 
 namespace {
+
 constexpr std::uint32_t kNtpPort = 123;
-}
+
+// With /s the process holds the right to set the clock, disabled, from its
+// start to its one step. A run that will not step has no use for it, so it
+// goes as soon as the run knows, before any further line is printed: a
+// printed line is what a caller waits for, and may act on, while the
+// process still runs. Giving up a held right cannot be refused; were it
+// ever, the process ends soon after all the same.
+class ClockRight {
+  public:
+    explicit ClockRight(bool holding) : held(holding) {}
+    ~ClockRight() { GiveUp(); }
+    ClockRight(const ClockRight&) = delete;
+    ClockRight& operator=(const ClockRight&) = delete;
+
+    void GiveUp() {
+        if (held) {
+            platform::GiveUpClockPrivilege();
+            held = false;
+        }
+    }
+
+  private:
+    bool held;
+};
+
+}  // namespace
 
 bool CSNTPApp::InitInstance() {
     CMyCommandLineInfo commandLine;
@@ -29,8 +57,11 @@ bool CSNTPApp::InitInstance() {
         SetExitStatus(kExitUsage);
         return false;
     }
+    ClockRight clockRight(commandLine.syncRequested);
     if (!AfxSocketInit()) {
-        PrintSocketStartupFailure(GetLastError());
+        const std::uint32_t reason = GetLastError();  // giving up sets a last error of its own
+        clockRight.GiveUp();
+        PrintSocketStartupFailure(reason);
         SetExitStatus(kExitFailure);
         return false;
     }
@@ -46,17 +77,18 @@ bool CSNTPApp::InitInstance() {
         // A script that reads the report must have it before the clock
         // moves: a report that cannot be written leaves the clock alone.
         if (!FlushStandardOutput()) {
+            clockRight.GiveUp();
             SetExitStatus(kExitFailure);
             return false;
         }
         // With /s, success means the clock was set.
-        const bool set = SynchronizeClock(client, result);
-        // Whatever became of the step, the right is not needed again. Giving
-        // up a held right cannot be refused; were it ever, the process ends
-        // here all the same.
-        platform::GiveUpClockPrivilege();
+        const bool set = SynchronizeClock(client, result, [&clockRight] { clockRight.GiveUp(); });
+        // Whatever became of the step, the right is not needed again.
+        clockRight.GiveUp();
         SetExitStatus(set ? kExitSuccess : kExitFailure);
     } catch (const CWSocketException& failure) {
+        // The client is gone already, as the failure left its scope.
+        clockRight.GiveUp();
         PrintQueryFailure(failure.errorCode);
         SetExitStatus(kExitFailure);
     }

@@ -4,25 +4,25 @@
 
 namespace platform {
 
-// A time on the real-time clock: whole seconds since 1970-01-01 00:00:00 UTC
-// (negative before), and the nanoseconds past that second, 0 to 999 999 999.
-struct ClockTime {
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    constexpr bool operator==(const ClockTime&) const = default;
-};
-
 // The clock that platform::GetSystemTime reads and platform::SetSystemTime
-// sets. The program always uses the system's (SystemRealTimeClock); tests put
-// a clock of their own in its place (ClockReplacement), so that a test of the
+// sets. It counts what its callers count: 100-ns units since 1601-01-01
+// 00:00:00 UTC, a FILETIME's count. Each system converts to its own form
+// once, at its edge (platform/posix, platform/win32).
+//
+// The program always uses the system's (SystemRealTimeClock); tests put a
+// clock of their own in its place (ClockReplacement), so that a test of the
 // clock step never depends on, or moves, this machine's clock.
 class SystemClock {
   public:
     virtual ~SystemClock() = default;
-    virtual ClockTime Read() = 0;
-    // 0 when the clock was set; otherwise the error number (in the Windows
-    // numbering, last_error.h) that says why it was not.
-    virtual int Set(ClockTime time) = 0;
+    virtual std::uint64_t Read() = 0;
+    // Set and Step return 0 when the clock was changed; otherwise the error
+    // number (in the Windows numbering, last_error.h) that says why not.
+    // Set puts the clock at `count`.
+    virtual int Set(std::uint64_t count) = 0;
+    // Step moves the clock by `units` (back when negative) from wherever it
+    // stands at the moment of the change.
+    virtual int Step(std::int64_t units) = 0;
 };
 
 SystemClock& CurrentSystemClock();

@@ -1,50 +1,65 @@
 #include "platform/system_time.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/last_error.h"
 #include "platform/system_clock.h"
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 10'000'000;
-// 100-ns units from 1601-01-01 to 1970-01-01 (134 774 days).
-constexpr std::int64_t kUnitsFrom1601To1970 = 116'444'736'000'000'000;
+constexpr std::uint64_t kUnitsPerMillisecond = 10'000;
+
+// What a StepFromReading on this thread knows: whether one lives, and the
+// reading that the next setting is a step from.
+struct StepState {
+    bool active = false;
+    std::optional<std::uint64_t> reading;
+};
+
+thread_local StepState stepState;
 
 }  // namespace
 
 namespace platform {
 
-std::uint64_t FileTimeCountOf(ClockTime time) {
-    const std::int64_t unitsSince1970 = time.seconds * kUnitsPerSecond + time.nanoseconds / 100;
-    return static_cast<std::uint64_t>(unitsSince1970 + kUnitsFrom1601To1970);
+StepFromReading::StepFromReading() : outerActive(stepState.active) {
+    stepState = {true, std::nullopt};
 }
 
-ClockTime ClockTimeOf(std::uint64_t fileTimeCount) {
-    const std::int64_t unitsSince1970 =
-        static_cast<std::int64_t>(fileTimeCount) - kUnitsFrom1601To1970;
-    std::int64_t seconds = unitsSince1970 / kUnitsPerSecond;
-    std::int64_t units = unitsSince1970 % kUnitsPerSecond;
-    if (units < 0) {
-        units += kUnitsPerSecond;
-        --seconds;
-    }
-    return {seconds, units * 100};
+StepFromReading::~StepFromReading() {
+    stepState = {outerActive, std::nullopt};
 }
 
 void GetSystemTime(SYSTEMTIME* systemTime) {
-    const FILETIME now = MakeFileTime(FileTimeCountOf(CurrentSystemClock().Read()));
-    FileTimeToSystemTime(&now, systemTime);  // which drops what is below a millisecond
+    const std::uint64_t now = CurrentSystemClock().Read();
+    const FILETIME fileTime = MakeFileTime(now);
+    // The record drops what is below a millisecond; a step is taken from the
+    // time the caller was handed, so that it moves the clock by exactly what
+    // the caller added. A reading the caller never got is no base for one.
+    const bool handedOut = FileTimeToSystemTime(&fileTime, systemTime);
+    if (stepState.active) {
+        stepState.reading =
+            handedOut ? std::optional(now - now % kUnitsPerMillisecond) : std::nullopt;
+    }
 }
 
 void GetSystemTimeAsFileTime(FILETIME* fileTime) {
-    *fileTime = MakeFileTime(FileTimeCountOf(CurrentSystemClock().Read()));
+    *fileTime = MakeFileTime(CurrentSystemClock().Read());
 }
 
 bool SetSystemTime(const SYSTEMTIME* systemTime) {
+    const std::optional<std::uint64_t> reading = std::exchange(stepState.reading, std::nullopt);
     FILETIME fileTime{};
     if (!SystemTimeToFileTime(systemTime, &fileTime)) {
         return false;
     }
-    if (const int failure = CurrentSystemClock().Set(ClockTimeOf(FileTimeCount(fileTime)))) {
+    const std::uint64_t wanted = FileTimeCount(fileTime);
+    // Both counts lie below 2^63, so their difference fits, with its sign.
+    const int failure =
+        reading ? CurrentSystemClock().Step(static_cast<std::int64_t>(wanted - *reading))
+                : CurrentSystemClock().Set(wanted);
+    if (failure != 0) {
         SetLastError(static_cast<std::uint32_t>(failure));
         return false;
     }

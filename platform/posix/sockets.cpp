@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <limits>
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/monotonic_clock.h"
 #include "platform/posix/error_table.h"
 #include "platform/posix/fail_with.h"
 
@@ -322,10 +322,16 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         // poll would pass over it and wait out the time.
         return FailSocketCallWith(NoSocketErrno(socketHandle));
     }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The deadline is on the clock that the query's own deadline is on, which
+    // goes on through a suspend of the machine. poll's own time-out runs on
+    // CLOCK_MONOTONIC, which stands still meanwhile, so a poll across a
+    // suspend would end as late as the suspend was long: the wait is made in
+    // turns of at most a second, and after each the deadline decides. A wait
+    // across a suspend ends within a second of the resume or at its deadline,
+    // whichever is later.
+    const auto deadline = MonotonicNow() + std::chrono::milliseconds(timeoutMs);
     pollfd entry = PollEntry(socketHandle, readiness);
-    auto left = std::chrono::nanoseconds(std::chrono::milliseconds(timeoutMs));
+    std::chrono::nanoseconds left = std::chrono::milliseconds(timeoutMs);
     for (;;) {
         // Linux may end a poll late by a thousandth of its length: 5 ms of a
         // 5 s wait. So each wait stops that much short of the deadline, and
@@ -334,8 +340,8 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
         // poll, not ppoll: a process stopped and continued in the wait gets
         // its poll restarted against the deadline it was first given, where
         // ppoll would start its whole remaining time over from the continue.
-        // A wait longer than poll can take is made in turns.
-        const auto turn = std::min<std::int64_t>(step.count(), std::numeric_limits<int>::max());
+        constexpr std::int64_t kLongestTurnMs = 1000;
+        const auto turn = std::min<std::int64_t>(step.count(), kLongestTurnMs);
         const int ready = poll(&entry, 1, static_cast<int>(turn));
         if (ready > 0) {
             return ReadyOrInvalid(entry);
@@ -344,8 +350,8 @@ int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeou
             return FailOnSocket(socketHandle);
         }
         // Timed out or interrupted: wait again for whatever is left.
-        left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) {
+        left = deadline - MonotonicNow();
+        if (left <= std::chrono::nanoseconds::zero()) {
             return 0;
         }
     }

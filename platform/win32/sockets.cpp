@@ -1,8 +1,10 @@
 #include "platform/sockets.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/error_numbers.h"
+#include "platform/monotonic_clock.h"
 
 // Winsock's calls are the ones the rest of the program expects; this file
 // only fits their argument types and adds the timed connect and the waits.
@@ -207,19 +209,29 @@ int ConnectWithin(SOCKET socketHandle, const sockaddr* address, int addressLengt
 }
 
 int WaitForSocket(SOCKET socketHandle, Readiness readiness, std::uint32_t timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The deadline is on the clock that the query's own deadline is on, which
+    // goes on through a sleep of the machine; select's own time-out does not
+    // count the sleep, so the wait is made in turns of at most a second, and
+    // after each the deadline decides. That clock moves in ticks of up to
+    // 16 ms, so a reading may run up to a tick ahead of the time that has
+    // passed; a tick more keeps the wait from ever being cut short.
+    constexpr auto kTick = std::chrono::milliseconds(16);
+    constexpr auto kLongestTurn = std::chrono::milliseconds(1000);
+    const auto deadline = MonotonicNow() + std::chrono::milliseconds(timeoutMs) + kTick;
     auto left = std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        timeval timeout = TimeoutRecord(left);
+        timeval timeout = TimeoutRecord(std::min(left, kLongestTurn));
         const int ready = SelectOne(socketHandle, readiness, &timeout);
         if (ready != 0) {
             return ready > 0 ? 1 : SOCKET_ERROR;
         }
+        if (timeoutMs == 0) {
+            return 0;  // a look, not a wait
+        }
         // select may end a little before its time; wait again for what is
         // left, in whole milliseconds rounded up.
-        const auto remaining = deadline - Clock::now();
-        if (remaining <= Clock::duration::zero()) {
+        const auto remaining = deadline - MonotonicNow();
+        if (remaining <= std::chrono::nanoseconds::zero()) {
             return 0;
         }
         left = std::chrono::ceil<std::chrono::milliseconds>(remaining);

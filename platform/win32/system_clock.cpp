@@ -8,20 +8,27 @@ namespace {
 
 class WindowsClock final : public SystemClock {
   public:
-    ClockTime Read() override {
+    std::uint64_t Read() override {
         FILETIME now{};
         // To the system clock's full resolution, not its 1 to 16 ms tick.
         GetSystemTimePreciseAsFileTime(&now);
-        return ClockTimeOf(FileTimeCount(now));
+        return FileTimeCount(now);
     }
 
-    int Set(ClockTime time) override {
-        const FILETIME wanted = MakeFileTime(FileTimeCountOf(time));
+    int Set(std::uint64_t count) override {
+        const FILETIME wanted = MakeFileTime(count);
         SYSTEMTIME record{};
         if (FileTimeToSystemTime(&wanted, &record) == 0 || ::SetSystemTime(&record) == 0) {
             return static_cast<int>(GetLastError());
         }
         return 0;
+    }
+
+    // Windows has no relative step. Only an elevated administrator may step
+    // the clock, and may set it to any time anyway, so the amount is added
+    // to a reading of its own and set as an absolute time.
+    int Step(std::int64_t units) override {
+        return Set(Read() + static_cast<std::uint64_t>(units));
     }
 };
 

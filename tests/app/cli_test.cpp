@@ -4,6 +4,7 @@
 // status, against our responder on port 123 in a private network namespace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -265,7 +266,7 @@ std::string WritesAndClockCalls(const std::string& log) {
     std::istringstream lines(log);
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("write(1,") || line.starts_with("clock_settime(")) {
+        if (line.starts_with("write(1,") || line.starts_with("clock_adjtime(")) {
             kept += line + "\n";
         }
     }
@@ -274,7 +275,7 @@ std::string WritesAndClockCalls(const std::string& log) {
 
 TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
     const std::vector<std::string> trace = {
-        "strace", "-qq", "-e", "trace=write,clock_settime", "-e", "signal=none", "-s", "0"};
+        "strace", "-qq", "-e", "trace=write,clock_adjtime", "-e", "signal=none", "-s", "0"};
     std::vector<std::string> plain = trace;
     plain.insert(plain.end(), {TIMEPROBE_BINARY, "127.0.0.1"});
     const test::ProcessResult report =
@@ -297,9 +298,32 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
     EXPECT_TRUE(std::regex_match(
         WritesAndClockCalls(step.err),
         std::regex("write\\(1, \"\"\\.\\.\\., " + reportLength + "\\)\\s+= " + reportLength +
-                   "\nclock_settime\\(.*\\) = -1 EPERM .*\n"
+                   "\nclock_adjtime\\(.*\\) = -1 EPERM .*\n"
                    "write\\(1, \"\"\\.\\.\\., \\d+\\)\\s+= \\d+\n")))
         << step.err;
+}
+
+// The deadline of the wait for a reply goes on through a suspend of the
+// machine; poll's own time-out does not (CLOCK_MONOTONIC stands still). No
+// poll is longer than a second, so a wait across a suspend ends within a
+// second of the resume, not the whole rest of its time later. (That the turns
+// still make up the whole five seconds, CliFailure's NoAnswer shows.)
+TEST_F(Cli, TheWaitForAReplyIsMadeInTurnsOfASecondAtMost) {
+    const test::ProcessResult r = test::RunInPrivateNetwork(
+        {NTP_RESPONDER_BINARY, "--fault", "silent"},
+        test::UnderPtrace({"strace", "-qq", "-e", "trace=poll", "-e", "signal=none",
+                           TIMEPROBE_BINARY, "127.0.0.1"}));
+    EXPECT_EQ(r.out, "Failed to retrieve time from NTP server, Error:10060\n");
+    const std::regex pollCall("poll\\(\\[\\{fd=\\d+, events=POLLIN\\}\\], 1, (\\d+)\\)");
+    long long longest = 0;
+    int turns = 0;
+    for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), pollCall);
+         it != std::sregex_iterator(); ++it) {
+        longest = std::max(longest, std::stoll((*it)[1].str()));
+        ++turns;
+    }
+    EXPECT_GT(turns, 1) << r.err;
+    EXPECT_LE(longest, 1000) << r.err;
 }
 
 // The request's cookie comes from the system's random source or not at all:
@@ -342,10 +366,10 @@ struct UnwritableCase {
 };
 
 const char* const kToFullDisk =
-    "strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\" >/dev/full;"
+    "strace -qq -e trace=clock_settime,clock_adjtime -e signal=none \"$0\" \"$@\" >/dev/full;"
     "echo \"status=$?\" >&2";
 const char* const kToClosedPipe =
-    "{ sleep 0.5; strace -qq -e trace=clock_settime -e signal=none \"$0\" \"$@\";"
+    "{ sleep 0.5; strace -qq -e trace=clock_settime,clock_adjtime -e signal=none \"$0\" \"$@\";"
     "echo \"status=$?\" >&2; } | true";
 
 class CliUnwritable : public Cli, public testing::WithParamInterface<UnwritableCase> {};

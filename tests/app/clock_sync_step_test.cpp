@@ -38,16 +38,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Adjustment,
                                          AdjustmentCase{"NearlyAnHour", 3599.9, 35'999'000'000}),
                          test::CaseName());
 
-const char* const kRefused =
+const std::string kRefused =
     "Time difference was greater was 1 hour, not synchronizing clock\n"
     "You should first set the time manually to the approximate time\n";
-const char* const kNotSynchronized = "Server is not synchronized, not synchronizing clock\n";
-const char* const kSynchronized = "Time was successfully synchronized\n";
+const std::string kNotSynchronized = "Server is not synchronized, not synchronizing clock\n";
+const std::string kSynchronized = "Time was successfully synchronized\n";
+// What the test's give-up prints, so that the output shows where it came.
+const std::string kGaveUp = "[the right to set the clock given up]\n";
 
-// 2024-01-05 09:03:07.045678901 UTC, which the step reads as 09:03:07.045.
-constexpr platform::ClockTime kNow{1704445387, 45'678'901};
-// 30828-01-01 00:00:00 UTC, the first time past the calendar's range.
-constexpr std::int64_t kYear30828 = 910'670'515'200;
+// 2024-01-05 09:03:07.045678901 UTC (the seam keeps 07.0456789), which the
+// step reads as 09:03:07.045.
+constexpr std::uint64_t kNow = test::CountAt(1704445387, 456'789);
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct StepCase {
@@ -55,27 +56,30 @@ struct StepCase {
     double offset;
     int leapIndicator;
     int stratum;
-    platform::ClockTime reading;
+    std::uint64_t reading;
     int clockError;
-    const char* output;
+    std::string output;
     int reads;
-    std::optional<platform::ClockTime> set;  // what the clock was set to, if it was
+    // The amount the clock was asked to move by, in 100-ns units, if it was:
+    // the new time minus the reading it was computed from, so the offset cut
+    // to whole milliseconds (toward the past, as the new time is).
+    std::optional<std::int64_t> step;
 };
 
-StepCase Applied(const char* name, double offset, platform::ClockTime set) {
-    return {name, offset, 0, 2, kNow, 0, kSynchronized, 1, set};
+StepCase Applied(const char* name, double offset, std::int64_t step) {
+    return {name, offset, 0, 2, kNow, 0, kSynchronized, 1, step};
 }
 
 StepCase Refused(const char* name, double offset, int leapIndicator = 0, int stratum = 2,
-                 const char* output = kRefused) {
-    return {name, offset, leapIndicator, stratum, kNow, 0, output, 0, std::nullopt};
+                 const std::string& output = kRefused) {
+    return {name, offset, leapIndicator, stratum, kNow, 0, kGaveUp + output, 0, std::nullopt};
 }
 
 class Step : public testing::TestWithParam<StepCase> {};
 
-TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
+TEST_P(Step, PrintsItsOutcomeAndMovesTheClockOnlyWhenItSaysSo) {
     const StepCase& c = GetParam();
-    if (test::UnderWine() && c.reading.seconds >= kYear30828) {
+    if (test::UnderWine() && c.reading >= kFileTimeCalendarEnd) {
         GTEST_SKIP() << "Wine differs from Windows: its SystemTimeToFileTime takes the year 30828";
     }
     test::FakeClock clock;
@@ -88,18 +92,20 @@ TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
     CNtpQueryClient client;
 
     testing::internal::CaptureStdout();
-    const bool synchronized = SynchronizeClock(client, result);
+    const bool synchronized =
+        SynchronizeClock(client, result, [] { std::printf("%s", kGaveUp.c_str()); });
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
 
     EXPECT_EQ(synchronized, c.output == kSynchronized);
     EXPECT_EQ(clock.reads, c.reads);
-    if (c.set) {
-        ASSERT_EQ(clock.sets.size(), 1u);
-        EXPECT_EQ(clock.sets[0].seconds, c.set->seconds);
-        EXPECT_EQ(clock.sets[0].nanoseconds, c.set->nanoseconds);
-    } else if (c.clockError == 0) {
-        EXPECT_TRUE(clock.sets.empty());
+    // A step computed from a reading is always a move, never a setting.
+    EXPECT_TRUE(clock.sets.empty());
+    if (c.step) {
+        ASSERT_EQ(clock.steps.size(), 1u);
+        EXPECT_EQ(clock.steps[0], *c.step);
+    } else {
+        EXPECT_TRUE(clock.steps.empty());
     }
     EXPECT_FALSE(client.HoldsToken());
 }
@@ -107,44 +113,29 @@ TEST_P(Step, PrintsItsOutcomeAndSetsTheClockOnlyWhenItSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Step,
     testing::Values(
-        // 09:03:07.045 + 1.2345679 s, in whole milliseconds.
-        Applied("Ahead", 1.23456789, {1704445388, 279'000'000}),
-        Applied("Behind", -0.25, {1704445386, 795'000'000}),
-        Applied("ZeroSetsTheTimeReadInWholeMilliseconds", 0.0, {1704445387, 45'000'000}),
-        Applied("BelowAMillisecondIsDropped", 0.0009, {1704445387, 45'000'000}),
-        Applied("JustUnderAnHourAhead", 3599.9, {1704448986, 945'000'000}),
-        Applied("JustUnderAnHourBehind", -3599.9, {1704441787, 145'000'000}),
-        Refused("AnHourAhead", 3600.0), Refused("AnHourBehind", -3600.0),
-        Refused("NotANumber", std::nan("")), Refused("Infinite", kInfinity),
-        Refused("InfiniteBehind", -kInfinity),
+        // 09:03:07.045 + 1.2345679 s is 09:03:08.279 in whole milliseconds.
+        Applied("Ahead", 1.23456789, 12'340'000), Applied("Behind", -0.25, -2'500'000),
+        Applied("Zero", 0.0, 0), Applied("BelowAMillisecondAheadIsDropped", 0.0009, 0),
+        // 09:03:07.045 - 0.0004 s is 09:03:07.0446, which the record cuts to .044.
+        Applied("BelowAMillisecondBehindIsAWholeOne", -0.0004, -10'000),
+        Applied("JustUnderAnHourAhead", 3599.9, 35'999'000'000),
+        Applied("JustUnderAnHourBehind", -3599.9, -35'999'000'000), Refused("AnHourAhead", 3600.0),
+        Refused("AnHourBehind", -3600.0), Refused("NotANumber", std::nan("")),
+        Refused("Infinite", kInfinity), Refused("InfiniteBehind", -kInfinity),
         // An unsynchronised server is refused before its offset is looked at.
         Refused("LeapIndicator3", 7200.0, 3, 2, kNotSynchronized),
         Refused("KissOfDeath", 0.5, 0, 0, kNotSynchronized),
         Refused("StratumAbove15", 0.5, 0, 16, kNotSynchronized),
         // A clock that reads past year 30827 cannot be a calendar record.
-        StepCase{"CurrentTimeNotConvertible",
-                 0.5,
-                 0,
-                 2,
-                 {kYear30828, 0},
-                 0,
-                 "Failed to convert current SYSTEMTIME to FILETIME, Error:87\n",
-                 1,
-                 std::nullopt},
+        StepCase{"CurrentTimeNotConvertible", 0.5, 0, 2, kFileTimeCalendarEnd, 0,
+                 "Failed to convert current SYSTEMTIME to FILETIME, Error:87\n", 1, std::nullopt},
         // One second before 1601 wraps round to a count no calendar holds.
-        StepCase{"NewTimeNotConvertible",
-                 -1.0,
-                 0,
-                 2,
-                 {-11644473600, 0},
-                 0,
-                 "Failed to convert new FILETIME to SYSTEMTIME, Error:87\n",
-                 1,
-                 std::nullopt},
+        StepCase{"NewTimeNotConvertible", -1.0, 0, 2, 0, 0,
+                 "Failed to convert new FILETIME to SYSTEMTIME, Error:87\n", 1, std::nullopt},
         StepCase{"NoPrivilege", 0.5, 0, 2, kNow, ERROR_PRIVILEGE_NOT_HELD,
-                 "Failed to set the local time. Error:1314\n", 1, std::nullopt},
-        StepCase{"KernelRefusesTheTime", 0.5, 0, 2, kNow, ERROR_INVALID_PARAMETER,
-                 "Failed to set the local time. Error:87\n", 1, std::nullopt}),
+                 "Failed to set the local time. Error:1314\n", 1, 5'000'000},
+        StepCase{"KernelRefusesTheStep", -0.5, 0, 2, kNow, ERROR_INVALID_PARAMETER,
+                 "Failed to set the local time. Error:87\n", 1, -5'000'000}),
     test::CaseName());
 
 }  // namespace

@@ -84,19 +84,41 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldInTheWait,
                                       milliseconds(7600)}),
                          test::CaseName());
 
-// Every capget and capset of the run returns 0.7 s late. The clock must be
-// read after the privilege is enabled and set at once: read before, the step
-// would be set from a reading more than a second old. The kernel refuses the
-// clock inside the namespace, and strace shows the time asked for.
-TEST(HeldInTheStep, TheClockIsSetFromAReadingTakenAfterThePrivilegeCalls) {
-    SKIP_WITHOUT_PRIVATE_NETWORK();
+// The step held for 0.7 s, where a stop of the process would land: in the
+// privilege calls before the clock is read (every capget and capset returns
+// late), or at the entry of the clock call itself, after the reading. Neither
+// may change the step: the kernel is asked to move its clock by the offset
+// the report printed, cut to whole milliseconds, and adds that amount when
+// the call reaches it. strace answers the clock call itself (success, as the
+// kernel never sees it; the namespace would refuse it anyway) and so shows
+// the amount asked.
+struct StepHoldCase {
+    const char* name;
+    const char* offset;  // served by the responder
+    std::vector<std::string> injections;
+};
+
+const char* const kAnswerTheClockCall = "inject=clock_adjtime:retval=0";
+
+class HeldInTheStep : public testing::TestWithParam<StepHoldCase> {
+  protected:
+    void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
+};
+
+TEST_P(HeldInTheStep, AsksTheKernelForThePrintedOffset) {
+    const StepHoldCase& c = GetParam();
+    std::vector<std::string> strace = {"strace", "-qq", "-e",
+                                       "trace=capset,clock_adjtime,clock_settime"};
+    for (const std::string& injection : c.injections) {
+        strace.insert(strace.end(), {"-e", injection});
+    }
+    strace.insert(strace.end(), {TIMEPROBE_BINARY, "127.0.0.1", "/s"});
     const test::ProcessResult r = test::RunInPrivateNetwork(
-        {NTP_RESPONDER_BINARY, "--offset", "2.5"},
-        test::UnderPtrace({"strace", "-qq", "-ttt", "-e", "trace=capget,capset,clock_settime", "-e",
-                           "inject=capget,capset:delay_exit=700000", TIMEPROBE_BINARY, "127.0.0.1",
-                           "/s"}));
-    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
-    EXPECT_TRUE(r.out.ends_with("Failed to set the local time. Error:1314\n")) << r.out;
+        {NTP_RESPONDER_BINARY, "--offset", c.offset}, test::UnderPtrace(strace));
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("Time was successfully synchronized\n")) << r.out;
+    EXPECT_EQ(r.err.find("clock_settime"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(DELAYED)"), std::string::npos) << "not held:\n" << r.err;
 
     std::smatch offset;
     ASSERT_TRUE(std::regex_search(r.out, offset, std::regex("offset was (-?\\d+\\.\\d+) seconds")))
@@ -104,17 +126,38 @@ TEST(HeldInTheStep, TheClockIsSetFromAReadingTakenAfterThePrivilegeCalls) {
     std::smatch call;
     ASSERT_TRUE(std::regex_search(
         r.err, call,
-        std::regex("(\\d+\\.\\d+) clock_settime\\(CLOCK_REALTIME, \\{tv_sec=(\\d+), "
-                   "tv_nsec=(\\d+)\\}\\)")))
+        std::regex("clock_adjtime\\(CLOCK_REALTIME, \\{modes=ADJ_SETOFFSET\\|ADJ_NANO, .*"
+                   "time=\\{tv_sec=(-?\\d+), tv_usec=(\\d+)\\}")))
         << r.err;
-    const double calledAt = std::stod(call[1].str());
-    const double asked = std::stod(call[2].str()) + std::stod(call[3].str()) / 1e9;
-    EXPECT_NEAR(asked - calledAt, std::stod(offset[1].str()), 0.3) << r.err;
+    // The kernel takes an amount only with its nanoseconds in [0, 1e9), the
+    // seconds rounded toward the past: -0.3 s is -1 s and 700 ms.
+    const long long nanoseconds = std::stoll(call[2].str());
+    EXPECT_LT(nanoseconds, 1'000'000'000) << r.err;
+    const double asked =
+        static_cast<double>(std::stoll(call[1].str())) + static_cast<double>(nanoseconds) / 1e9;
+    // Within the millisecond that the step cuts, and the half microsecond
+    // that the printed offset rounds.
+    EXPECT_NEAR(asked, std::stod(offset[1].str()), 0.001 + 0.000'001) << r.err;
 
-    // After the step, set or not, the right to set the clock is gone.
+    // After the step, the right to set the clock is gone.
     const std::string afterTheStep = call.suffix();
     EXPECT_NE(afterTheStep.find("{effective=0, permitted=0, inheritable=0}"), std::string::npos)
         << r.err;
 }
+
+const char* const kHoldThePrivilegeCalls = "inject=capget,capset:delay_exit=700000";
+const char* const kHoldTheClockCall = "inject=clock_adjtime:retval=0:delay_enter=700000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldInTheStep,
+    testing::Values(
+        StepHoldCase{"PrivilegeCallsAhead", "2.5", {kHoldThePrivilegeCalls, kAnswerTheClockCall}},
+        StepHoldCase{"PrivilegeCallsBehind", "-2.5", {kHoldThePrivilegeCalls, kAnswerTheClockCall}},
+        // Held with the new time computed: set, it would lose the 0.7 s.
+        StepHoldCase{"ClockCallAhead", "2.5", {kHoldTheClockCall}},
+        StepHoldCase{"ClockCallBehind", "-2.5", {kHoldTheClockCall}},
+        StepHoldCase{"ClockCallBehindUnderASecond", "-0.3", {kHoldTheClockCall}},
+        StepHoldCase{"ClockCallNearlyNone", "0.001", {kHoldTheClockCall}}),
+    test::CaseName());
 
 }  // namespace

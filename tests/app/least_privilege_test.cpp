@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -70,6 +72,91 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"setpriv", "--bounding-set", "-sys_time", "--", TIMEPROBE_BINARY,
                                    "127.0.0.1", "/s"},
                                   0}),
+    test::CaseName());
+
+// With /s, a run that will not step gives up the right to set the clock as
+// soon as it knows, before it prints another line. strace holds the program
+// at the system call named while the shell beside it reads its capability
+// sets a second into the three-second hold: the write of the line that says
+// why (only writes to the output file count, -P: a sanitizer's runtime
+// writes to pipes of its own), or the end of a run that has no line left to
+// print. The first argument is the file that standard output goes to.
+const char* const kReadStatusAtTheHold =
+    "out=$1; shift; \"$@\" >\"$out\" & tracer=$!; sleep 1;"
+    "read -r pid rest < /proc/$tracer/task/$tracer/children;"
+    "grep -E '^Cap(Inh|Prm|Eff|Amb):' /proc/$pid/status >&2; wait $tracer";
+
+struct NoStepCase {
+    const char* name;
+    std::vector<std::string> serving;  // the responder's options
+    const char* host;
+    const char* hold;      // strace's injection that holds the program
+    const char* lastLine;  // of standard output, held at its write; nullptr: to a full disk
+};
+
+const char* const kAtTheSecondWrite = "inject=write:delay_enter=3000000:when=2";
+
+class GivenUpWithoutAStep : public testing::TestWithParam<NoStepCase> {
+  protected:
+    void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
+};
+
+TEST_P(GivenUpWithoutAStep, HoldsNoClockRightAtTheLineThatSaysWhy) {
+    const NoStepCase& c = GetParam();
+    std::vector<std::string> responder = c.serving;
+    responder.insert(responder.begin(), NTP_RESPONDER_BINARY);
+    const test::TemporaryFolder folder;
+    const bool toFullDisk = c.lastLine == nullptr;
+    const std::string out = toFullDisk ? "/dev/full" : folder.Path() + "/out";
+    std::vector<std::string> command = {"sh",  "-c", kReadStatusAtTheHold, "sh", out, "strace",
+                                        "-qq", "-o", "/dev/null"};
+    if (!toFullDisk) {
+        command.insert(command.end(), {"-P", out});
+    }
+    command.insert(command.end(), {"-e", c.hold, TIMEPROBE_BINARY, c.host, "/s"});
+    const test::ProcessResult r = test::RunInPrivateNetwork(responder, test::UnderPtrace(command));
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    if (!toFullDisk) {
+        std::ifstream file(out);
+        const std::string printed{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_TRUE(printed.ends_with(c.lastLine)) << printed;
+    }
+
+    const auto sets = CapabilitySets(r.err);
+    ASSERT_EQ(sets.size(), 4u) << r.err;
+    for (const auto& [set, bits] : sets) {
+        EXPECT_EQ(bits & kClockBit, 0u) << set << " still holds CAP_SYS_TIME\n" << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GivenUpWithoutAStep,
+    testing::Values(
+        // Nothing listens there: the query fails, and its line is the only write.
+        NoStepCase{"FailedQuery",
+                   {},
+                   "127.0.0.2",
+                   "inject=write:delay_enter=3000000:when=1",
+                   "Failed to retrieve time from NTP server, Error:10061\n"},
+        // The report's write fails; held at the end of the run.
+        NoStepCase{
+            "UnwritableReport", {}, "127.0.0.1", "inject=exit_group:delay_enter=3000000", nullptr},
+        // The report is the first write, the refusal the second.
+        NoStepCase{"NotSynchronized",
+                   {"--leap", "3"},
+                   "127.0.0.1",
+                   kAtTheSecondWrite,
+                   "Server is not synchronized, not synchronizing clock\n"},
+        NoStepCase{"KissOfDeath",
+                   {"--stratum", "0"},
+                   "127.0.0.1",
+                   kAtTheSecondWrite,
+                   "Server is not synchronized, not synchronizing clock\n"},
+        NoStepCase{"OverAnHour",
+                   {"--offset", "7200"},
+                   "127.0.0.1",
+                   kAtTheSecondWrite,
+                   "You should first set the time manually to the approximate time\n"}),
     test::CaseName());
 
 }  // namespace

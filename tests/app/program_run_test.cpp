@@ -26,7 +26,7 @@ struct ProgramCase {
     std::vector<std::string> args;
     const char* tail;
     int exitStatus;
-    std::size_t sets;
+    std::size_t steps;
 };
 
 // What the responder of that run serves: its clock this far ahead of ours.
@@ -74,16 +74,14 @@ TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
         std::string(GetParam().tail));
     EXPECT_TRUE(std::regex_match(out, report)) << out;
     EXPECT_EQ(status, GetParam().exitStatus);
-    ASSERT_EQ(clock.sets.size(), GetParam().sets);
-    // Forward by the served offset, from a reading taken during the run. The
-    // measured offset is off by at most half the round trip, which the run
-    // bounds, and the step drops what is below a millisecond.
+    EXPECT_TRUE(clock.sets.empty());
+    ASSERT_EQ(clock.steps.size(), GetParam().steps);
+    // Forward by the served offset. The measured offset is off by at most
+    // half the round trip, which the run bounds, and the step drops what is
+    // below a millisecond.
     const double slack = (SecondsOf(after) - SecondsOf(before)) / 2 + 0.002;
-    for (const platform::ClockTime& set : clock.sets) {
-        const double setTo =
-            static_cast<double>(set.seconds) + 1e-9 * static_cast<double>(set.nanoseconds);
-        EXPECT_GE(setTo, SecondsOf(before) + kServedAhead - slack);
-        EXPECT_LE(setTo, SecondsOf(after) + kServedAhead + slack);
+    for (const std::int64_t step : clock.steps) {
+        EXPECT_NEAR(static_cast<double>(step) / 1e7, kServedAhead, slack);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/case_name.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/error_numbers.h"
 #include "platform/last_error.h"
@@ -103,7 +104,7 @@ TEST(FileTimeToSystemTime, RefusesCountsFrom2To63) {
 
 struct ReadCase {
     const char* name;
-    platform::ClockTime reading;
+    std::uint64_t reading;
     SYSTEMTIME time;
     int dayOfWeek;
 };
@@ -124,18 +125,18 @@ TEST_P(GetSystemTimeReading, GivesTheClockInWholeMilliseconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GetSystemTimeReading,
-    testing::Values(
-        ReadCase{"UnixEpoch", {0, 0}, Utc(1970, 1, 1), 4},
-        ReadCase{"DropsTheNanoseconds", {1704445387, 45'999'999}, Utc(2024, 1, 5, 9, 3, 7, 45), 5},
-        ReadCase{"Start", {-11644473600, 0}, Utc(1601, 1, 1), 1},
-        // Beyond what a calendar record may hold; SystemTimeToFileTime refuses it.
-        ReadCase{"PastTheLastYear", {910670515200, 0}, Utc(30828, 1, 1), 6}),
+    testing::Values(ReadCase{"UnixEpoch", test::CountAt(0), Utc(1970, 1, 1), 4},
+                    ReadCase{"DropsWhatIsBelowAMillisecond", test::CountAt(1704445387, 459'999),
+                             Utc(2024, 1, 5, 9, 3, 7, 45), 5},
+                    ReadCase{"Start", 0, Utc(1601, 1, 1), 1},
+                    // Beyond what a calendar record may hold; SystemTimeToFileTime refuses it.
+                    ReadCase{"PastTheLastYear", kFileTimeCalendarEnd, Utc(30828, 1, 1), 6}),
     test::CaseName());
 
 struct SetCase {
     const char* name;
     SYSTEMTIME time;
-    platform::ClockTime set;
+    std::uint64_t set;
 };
 
 class SetSystemTimeTo : public testing::TestWithParam<SetCase> {};
@@ -144,8 +145,8 @@ TEST_P(SetSystemTimeTo, SetsTheRealTimeClockToTheRecord) {
     test::FakeClock clock;
     ASSERT_TRUE(platform::SetSystemTime(&GetParam().time));
     ASSERT_EQ(clock.sets.size(), 1u);
-    EXPECT_EQ(clock.sets[0].seconds, GetParam().set.seconds);
-    EXPECT_EQ(clock.sets[0].nanoseconds, GetParam().set.nanoseconds);
+    EXPECT_EQ(clock.sets[0], GetParam().set);
+    EXPECT_TRUE(clock.steps.empty());
 }
 
 SYSTEMTIME WithDayOfWeek(SYSTEMTIME t, int dayOfWeek) {
@@ -155,12 +156,14 @@ SYSTEMTIME WithDayOfWeek(SYSTEMTIME t, int dayOfWeek) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetSystemTimeTo,
-    testing::Values(
-        SetCase{"UnixEpoch", Utc(1970, 1, 1), {0, 0}},
-        SetCase{"Milliseconds", Utc(2024, 1, 5, 9, 3, 7, 45), {1704445387, 45'000'000}},
-        SetCase{"IgnoresTheDayOfWeek", WithDayOfWeek(Utc(2024, 1, 1), 3), {1704067200, 0}},
-        // The kernel refuses times before 1970; the record still converts exactly.
-        SetCase{"BeforeTheEpoch", Utc(1969, 12, 31, 23, 59, 59, 999), {-1, 999'000'000}}),
+    testing::Values(SetCase{"UnixEpoch", Utc(1970, 1, 1), test::CountAt(0)},
+                    SetCase{"Milliseconds", Utc(2024, 1, 5, 9, 3, 7, 45),
+                            test::CountAt(1704445387, 450'000)},
+                    SetCase{"IgnoresTheDayOfWeek", WithDayOfWeek(Utc(2024, 1, 1), 3),
+                            test::CountAt(1704067200)},
+                    // The kernel refuses times before 1970; the record still converts exactly.
+                    SetCase{"BeforeTheEpoch", Utc(1969, 12, 31, 23, 59, 59, 999),
+                            test::CountAt(-1, 9'990'000)}),
     test::CaseName());
 
 struct SetFailureCase {
@@ -192,6 +195,104 @@ INSTANTIATE_TEST_SUITE_P(
                     SetFailureCase{"KernelRefusesTheTime", Utc(2024, 1, 1), ERROR_INVALID_PARAMETER,
                                    ERROR_INVALID_PARAMETER, 1}),
     test::CaseName());
+
+// What the clock is asked for when a StepFromReading lives: each setting
+// that follows a reading moves the clock by the new time minus the time the
+// reading handed out (in whole milliseconds); any other setting sets it.
+enum class Order { ReadThenSet, SetOnly, ReadThenSetTwice, ReadOutsideThenSetInside };
+
+struct ScopeCase {
+    const char* name;
+    std::uint64_t reading;
+    Order order;
+    std::int64_t added;  // to the time read, in 100-ns units, before setting it
+    std::vector<std::int64_t> steps;
+    std::vector<std::uint64_t> sets;
+};
+
+class StepFromReading : public testing::TestWithParam<ScopeCase> {};
+
+TEST_P(StepFromReading, StepsOnlyASettingThatFollowsAReading) {
+    const ScopeCase& c = GetParam();
+    test::FakeClock clock;
+    clock.reading = c.reading;
+    SYSTEMTIME time{};
+    const auto setReadingPlusAdded = [&] {
+        FILETIME fileTime{};
+        ASSERT_TRUE(SystemTimeToFileTime(&time, &fileTime));
+        fileTime = MakeFileTime(FileTimeCount(fileTime) + static_cast<std::uint64_t>(c.added));
+        SYSTEMTIME wanted{};
+        ASSERT_TRUE(FileTimeToSystemTime(&fileTime, &wanted));
+        EXPECT_TRUE(platform::SetSystemTime(&wanted));
+    };
+    if (c.order == Order::ReadOutsideThenSetInside) {
+        platform::GetSystemTime(&time);
+    }
+    {
+        const platform::StepFromReading step;
+        if (c.order == Order::SetOnly) {
+            time = Utc(2024, 1, 5, 9, 3, 7, 45);
+        } else if (c.order != Order::ReadOutsideThenSetInside) {
+            platform::GetSystemTime(&time);
+        }
+        setReadingPlusAdded();
+        if (c.order == Order::ReadThenSetTwice) {
+            setReadingPlusAdded();
+        }
+    }
+    EXPECT_EQ(clock.steps, c.steps);
+    EXPECT_EQ(clock.sets, c.sets);
+}
+
+constexpr std::uint64_t kReading = test::CountAt(1704445387, 456'789);  // 09:03:07.0456789
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepFromReading,
+    testing::Values(
+        ScopeCase{"Ahead", kReading, Order::ReadThenSet, 12'345'679, {12'340'000}, {}},
+        // A time before the reading is a step back.
+        ScopeCase{"Behind", kReading, Order::ReadThenSet, -2'500'000, {-2'500'000}, {}},
+        ScopeCase{"BelowAMillisecondBehind", kReading, Order::ReadThenSet, -1, {-10'000}, {}},
+        ScopeCase{"None", kReading, Order::ReadThenSet, 0, {0}, {}},
+        ScopeCase{
+            "FromTheEpoch", test::CountAt(0), Order::ReadThenSet, -10'000'000, {-10'000'000}, {}},
+        // Without a reading to be computed from, the time is the caller's own.
+        ScopeCase{
+            "NoReading", kReading, Order::SetOnly, 0, {}, {test::CountAt(1704445387, 450'000)}},
+        ScopeCase{"AReadingServesOneSetting",
+                  kReading,
+                  Order::ReadThenSetTwice,
+                  20'000,
+                  {20'000},
+                  {test::CountAt(1704445387, 470'000)}},
+        ScopeCase{"AReadingBeforeTheScopeIsNone",
+                  kReading,
+                  Order::ReadOutsideThenSetInside,
+                  20'000,
+                  {},
+                  {test::CountAt(1704445387, 470'000)}}),
+    test::CaseName());
+
+TEST(StepFromReading, AReadingNoCalendarHoldsIsNoBaseForAStep) {
+    test::FakeClock clock;
+    clock.reading = std::uint64_t{1} << 63;
+    const platform::StepFromReading step;
+    SYSTEMTIME time = Utc(2024, 1, 5, 9, 3, 7, 45);
+    platform::GetSystemTime(&time);  // cannot convert the reading; leaves the record
+    EXPECT_TRUE(platform::SetSystemTime(&time));
+    EXPECT_TRUE(clock.steps.empty());
+    EXPECT_EQ(clock.sets, std::vector<std::uint64_t>{test::CountAt(1704445387, 450'000)});
+}
+
+TEST(StepFromReading, OutsideOneAReadingThenASettingSets) {
+    test::FakeClock clock;
+    clock.reading = kReading;
+    SYSTEMTIME time{};
+    platform::GetSystemTime(&time);
+    EXPECT_TRUE(platform::SetSystemTime(&time));
+    EXPECT_TRUE(clock.steps.empty());
+    EXPECT_EQ(clock.sets, std::vector<std::uint64_t>{test::CountAt(1704445387, 450'000)});
+}
 
 TEST(GetSystemTime, IsAValidCalendarTimeNow) {
     SYSTEMTIME now{};

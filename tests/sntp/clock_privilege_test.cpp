@@ -68,7 +68,7 @@ TEST_P(ApplySystemTime, SetsTheClockOrKeepsTheReasonAcrossTheRelease) {
     }
     ASSERT_EQ(clock.sets.size(), c.sets);
     if (c.sets == 1) {
-        EXPECT_EQ(clock.sets[0], (platform::ClockTime{1704445387, 45'000'000}));
+        EXPECT_EQ(clock.sets[0], test::CountAt(1704445387, 450'000));
     }
     EXPECT_EQ(client.HoldsToken(), c.tokenAfterwards);
 }

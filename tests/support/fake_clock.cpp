@@ -6,18 +6,23 @@ namespace test {
 
 FakeClock::FakeClock() : replacement(*this) {}
 
-platform::ClockTime FakeClock::Read() {
+std::uint64_t FakeClock::Read() {
     ++reads;
     if (reading) {
         return *reading;
     }
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    return {seconds.count(), std::chrono::nanoseconds(now - seconds).count()};
+    using Units = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    const auto now = std::chrono::floor<Units>(std::chrono::system_clock::now().time_since_epoch());
+    return CountAt(0, now.count());
 }
 
-int FakeClock::Set(platform::ClockTime time) {
-    sets.push_back(time);
+int FakeClock::Set(std::uint64_t count) {
+    sets.push_back(count);
+    return setError;
+}
+
+int FakeClock::Step(std::int64_t units) {
+    steps.push_back(units);
     return setError;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -7,21 +8,29 @@
 
 namespace test {
 
+// A count of the seam (100-ns units since 1601) for a time written as POSIX
+// seconds since 1970 and the 100-ns units past them.
+constexpr std::uint64_t CountAt(std::int64_t secondsSince1970, std::int64_t units = 0) {
+    return static_cast<std::uint64_t>((secondsSince1970 + 11'644'473'600) * 10'000'000 + units);
+}
+
 // Stands in for the system clock for as long as it lives:
 // platform::GetSystemTime reads `reading` (the real time when it is empty),
-// and platform::SetSystemTime records the time it would set and answers
-// `setError`.
+// and platform::SetSystemTime records the time it would set, or the amount
+// it would step by, and answers `setError`.
 class FakeClock final : public platform::SystemClock {
   public:
     FakeClock();
 
-    platform::ClockTime Read() override;
-    int Set(platform::ClockTime time) override;
+    std::uint64_t Read() override;
+    int Set(std::uint64_t count) override;
+    int Step(std::int64_t units) override;
 
-    std::optional<platform::ClockTime> reading;
-    int setError = 0;  // the error number that setting fails with; 0: it succeeds
+    std::optional<std::uint64_t> reading;
+    int setError = 0;  // the error number that setting or stepping fails with; 0: it succeeds
     int reads = 0;
-    std::vector<platform::ClockTime> sets;
+    std::vector<std::uint64_t> sets;
+    std::vector<std::int64_t> steps;
 
   private:
     platform::ClockReplacement replacement;

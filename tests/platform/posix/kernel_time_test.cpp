@@ -1,0 +1,68 @@
+// The one conversion between the seam's 100-ns counts and the kernel's
+// seconds and nanoseconds. The kernel refuses a step whose nanoseconds lie
+// outside [0, 1e9), so a negative amount must be whole seconds rounded toward
+// the past plus a positive rest; a truncating division gets this wrong.
+#include "platform/posix/kernel_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tests/support/case_name.h"
+#include "tests/support/fake_clock.h"
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    std::int64_t units;
+    std::int64_t seconds;
+    long nanoseconds;
+};
+
+class KernelTime : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(KernelTime, KeepsTheNanosecondsInRangeWhateverTheSign) {
+    const timespec time = platform::KernelTimeOf(GetParam().units);
+    EXPECT_EQ(time.tv_sec, GetParam().seconds);
+    EXPECT_EQ(time.tv_nsec, GetParam().nanoseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KernelTime,
+    testing::Values(SplitCase{"Zero", 0, 0, 0}, SplitCase{"OneUnit", 1, 0, 100},
+                    SplitCase{"OneUnitBack", -1, -1, 999'999'900},
+                    SplitCase{"WholeSecondBack", -10'000'000, -1, 0},
+                    SplitCase{"QuarterBack", -2'500'000, -1, 750'000'000},
+                    SplitCase{"AheadWithARest", 12'340'000, 1, 234'000'000},
+                    SplitCase{"BackWithARest", -12'340'000, -2, 766'000'000},
+                    SplitCase{"NearlyAnHourBack", -35'999'000'000, -3600, 100'000'000}),
+    test::CaseName());
+
+struct CountCase {
+    const char* name;
+    timespec time;
+    std::uint64_t count;
+};
+
+class CountOfKernelTime : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountOfKernelTime, ConvertsBothWaysBelow100Nanoseconds) {
+    const CountCase& c = GetParam();
+    EXPECT_EQ(platform::FileTimeCountOf(c.time), c.count);
+    const timespec back = platform::KernelTimeOfCount(c.count);
+    EXPECT_EQ(back.tv_sec, c.time.tv_sec);
+    EXPECT_EQ(back.tv_nsec, c.time.tv_nsec - c.time.tv_nsec % 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountOfKernelTime,
+    testing::Values(CountCase{"UnixEpoch", {0, 0}, 116'444'736'000'000'000},
+                    CountCase{"DropsBelow100Nanoseconds",
+                              {1704445387, 45'678'901},
+                              test::CountAt(1704445387, 456'789)},
+                    CountCase{"JustBeforeTheEpoch", {-1, 999'999'999}, 116'444'735'999'999'999},
+                    CountCase{"Start1601", {-11'644'473'600, 0}, 0}),
+    test::CaseName());
+
+}  // namespace
