@@ -54,9 +54,13 @@ TEST_P(WindowsChrony, ReportsTheServersStratumAndATinyOffset) {
         }
     }
     // chronyd serves this machine's own clock, which Wine reads, over loopback.
-    EXPECT_LT(std::abs(offset), 0.005);
+    // A busy machine holds a Wine process back by tens of milliseconds even
+    // in the best of five exchanges; a fault in the arithmetic or the epochs
+    // is off by seconds.
+    constexpr double kBusyWine = 0.05;
+    EXPECT_LT(std::abs(offset), kBusyWine);
     EXPECT_GE(bestDelay, -0.0011);
-    EXPECT_LT(bestDelay, 0.005);
+    EXPECT_LT(bestDelay, kBusyWine);
     EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 

@@ -93,8 +93,12 @@ TEST_F(WindowsProgram, ReportsByteForByteWithWindowsLineEnds) {
     EXPECT_LE(t4 / 1000, after);
     const double delay = static_cast<double>((t4 - t1) - (t3 - t2)) / 1000;
     const double offset = static_cast<double>((t2 - t1) + (t3 - t4)) / 2000;
-    EXPECT_NEAR(std::stod(m[3].str()), delay, 1.5e-6) << r.out;
-    EXPECT_NEAR(std::stod(m[4].str()), offset, 1.5e-6) << r.out;
+    // The program works in doubles of seconds since 1601, whose last bit is
+    // worth 1.9 us today: each of the four readings may be off by half of
+    // that, so a difference of them by up to four halves.
+    constexpr double kDoubleArithmetic = 4e-6;
+    EXPECT_NEAR(std::stod(m[3].str()), delay, kDoubleArithmetic) << r.out;
+    EXPECT_NEAR(std::stod(m[4].str()), offset, kDoubleArithmetic) << r.out;
 
     const std::string expected =
         "Time was successfully retrieved from NTP server\n"
