@@ -35,7 +35,16 @@ run_hidden() {
     out=$(unshare -rm sh -c "$hiding && exec \"\$@\"" sh "$@" 2>&1) || status=$?
 }
 
-for hiding in "mount -t tmpfs none /proc" 'mount --bind /dev/null /proc/$$/uid_map'; do
+hidden="mount -t tmpfs none /proc"
+empty='mount --bind /dev/null /proc/$$/uid_map'
+case $check in
+# The probe, built with the sanitizers, needs the rest of /proc to run at
+# all; an empty map and one that cannot be opened both give it no line.
+probe) hidings=("$empty") ;;
+*) hidings=("$hidden" "$empty") ;;
+esac
+
+for hiding in "${hidings[@]}"; do
     case $check in
     probe)
         run_hidden "$hiding" "$probe" apply
