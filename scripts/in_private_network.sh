@@ -9,9 +9,16 @@
 # The responder listens on 127.0.0.1 and ::1 port 123 with the given options;
 # "none" starts no responder. The script exits with the command's status.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib/user_namespace.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/user_namespace.sh"
 # The mounts below would change this machine's own /etc outside the
-# namespace made for the script, so it refuses to run anywhere else.
-if grep -qE '^ *0 +0 +4294967295 *$' /proc/self/uid_map; then
+# namespace made for the script, so it refuses to run anywhere else,
+# and wherever the uid map cannot tell.
+if ! read_uid_map; then
+    echo "in_private_network.sh: no uid map to read in /proc/self/uid_map; not run" >&2
+    exit 64
+fi
+if ! in_own_user_namespace; then
     echo "in_private_network.sh: run it under 'unshare -rmn', not directly" >&2
     exit 64
 fi

@@ -1,4 +1,4 @@
-// Linux only: the Linux program in private namespaces (tests/windows runs
+// Linux only: the Linux program in private namespaces (tests/wine runs
 // timeprobe.exe so).
 // The program as a user meets it: a real process, its output and its exit
 // status, against our responder on port 123 in a private network namespace.

@@ -1,4 +1,4 @@
-// Linux only: the Linux program against chronyd (tests/windows runs
+// Linux only: the Linux program against chronyd (tests/wine runs
 // timeprobe.exe so).
 // timeprobe against a real NTP server: chronyd as a local reference in a
 // private network namespace, asked over IPv4 and over IPv6.

@@ -21,6 +21,7 @@
 #include "platform/last_error.h"
 #include "platform/system_time.h"
 #include "sntp/ntp_query_client.h"
+#include "tests/support/posix/user_namespace.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ bool HasClockBit(const std::string& field) {
 
 std::string Effective() {
     return "effective=" + std::to_string(HasClockBit("CapEff"));
-}
-
-// The initial user namespace maps every user ID to itself.
-bool InOwnUserNamespace() {
-    std::ifstream map("/proc/self/uid_map");
-    std::uint64_t inside = 0;
-    std::uint64_t outside = 0;
-    std::uint64_t count = 0;
-    map >> inside >> outside >> count;
-    return !(inside == 0 && outside == 0 && count == 4294967295U);
 }
 
 int Startup() {
@@ -76,7 +67,7 @@ int Destructor() {
 }
 
 int Apply() {
-    if (!InOwnUserNamespace()) {
+    if (!test::InOwnUserNamespace()) {
         std::printf("refused: not inside a user namespace of its own\n");
         return 3;
     }

@@ -15,7 +15,7 @@ namespace {
 using test::Utc;
 
 // In this process, which does not hold the clock privilege at all (on Linux
-// CAP_SYS_TIME, tests/support/no_clock_right.cpp; on Windows the privilege
+// CAP_SYS_TIME, tests/support/posix/no_clock_right.cpp; on Windows the privilege
 // removed from the token, tests/support/win32/no_clock_right.cpp), and with
 // a clock of the test's own.
 

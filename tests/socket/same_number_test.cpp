@@ -1,15 +1,15 @@
 // The socket class on loopback, on both systems: where the Linux and the
 // Windows build meet the same situation they report the same number, the
-// one Winsock gives.
+// one Winsock gives. This file instantiates OnLoopback for both families,
+// for timed_connect_test.cpp's cases too.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <ostream>
 #include <thread>
 
 #include "platform/error_numbers.h"
 #include "socket/socket.h"
+#include "tests/socket/on_loopback.h"
 #include "tests/socket/stream_to_listener.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
@@ -18,18 +18,7 @@
 namespace {
 
 using test::ErrorOf;
-
-struct Family {
-    const char* name;
-    int family;
-
-    friend void PrintTo(const Family& f, std::ostream* out) { *out << f.name; }
-};
-
-class OnLoopback : public testing::TestWithParam<Family> {
-  protected:
-    int FamilyOf() const { return GetParam().family; }
-};
+using test::OnLoopback;
 
 TEST_P(OnLoopback, APortThatDoesNotListenRefuses) {
     const test::BoundSocket closed(FamilyOf(), SOCK_STREAM);  // bound, never listening
@@ -42,92 +31,6 @@ TEST_P(OnLoopback, APortThatDoesNotListenRefuses) {
     // The attempt's own outcome, not the time-out's 10060.
     EXPECT_EQ(ErrorOf([&] { timed.ConnectTimed(address.Address(), address.length, 5000, true); }),
               WSAECONNREFUSED);
-}
-
-// A listener whose queue is full: the host's kernel (Linux; under Wine, too,
-// whose sockets are the host's) drops further connection requests without an
-// answer, so an attempt neither succeeds nor fails until there is room.
-class SilentPeer {
-  public:
-    // With a backlog of 0 the queue holds one connection, which fills it.
-    explicit SilentPeer(int family) : queued(family, 0) {}
-    const test::Endpoint& Address() const { return queued.address; }
-    // Takes the queued connection, so that the next request is answered.
-    void MakeRoom() const { queued.listener.AcceptAndClose(); }
-
-  private:
-    test::StreamToListener queued;
-};
-
-TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
-    const SilentPeer peer(FamilyOf());
-    for (const std::uint32_t timeoutMs : {0u, 300u}) {
-        SCOPED_TRACE(timeoutMs);
-        CWSocket s;
-        s.Open(SOCK_STREAM, 0, FamilyOf());
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ErrorOf([&] {
-                      s.ConnectTimed(peer.Address().Address(), peer.Address().length, timeoutMs,
-                                     true);
-                  }),
-                  WSAETIMEDOUT);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(timeoutMs));
-        EXPECT_LT(waited, std::chrono::milliseconds(timeoutMs + 500));
-    }
-}
-
-TEST_P(OnLoopback, ATimedConnectWithAllBitsSetWaitsUntilTheAttemptCompletes) {
-    const SilentPeer peer(FamilyOf());
-    // The dropped request is sent again (after about a second) once there is room.
-    std::thread makeRoom([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        peer.MakeRoom();
-    });
-    CWSocket s;
-    s.Open(SOCK_STREAM, 0, FamilyOf());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ErrorOf([&] {
-                  s.ConnectTimed(peer.Address().Address(), peer.Address().length, INFINITE, true);
-              }),
-              0);
-    makeRoom.join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-}
-
-TEST_P(OnLoopback, ATimedConnectByNumberTriesTheHostsAddresses) {
-    const char* host = FamilyOf() == AF_INET6 ? "::1" : "127.0.0.1";
-    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(1);
-    const std::uint32_t port = listener.Local().Port();
-    CWSocket s;
-    s.ConnectToHostTimed(host, port, 2000, true, SOCK_STREAM);
-    std::uint32_t peerPort = 0;
-    s.PeerAddressText(&peerPort, NI_NUMERICHOST);
-    EXPECT_EQ(peerPort, port);
-
-    const test::BoundSocket closed(FamilyOf(), SOCK_STREAM);
-    const std::uint32_t refusing = closed.Local().Port();
-    EXPECT_EQ(ErrorOf([&] { s.ConnectToHostTimed(host, refusing, 2000, true, SOCK_STREAM); }),
-              WSAECONNREFUSED);
-}
-
-TEST_P(OnLoopback, ATimedConnectIsBlockingAfterwardsOnlyWhenAsked) {
-    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
-    listener.Listen(2);
-    const test::Endpoint address = listener.Local();
-    CWSocket left;
-    left.Open(SOCK_STREAM, 0, FamilyOf());
-    left.ConnectTimed(address.Address(), address.length, 5000, false);
-    char byte = 0;
-    EXPECT_EQ(ErrorOf([&] { left.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
-    // Winsock refuses to make a socket blocking while an event is still
-    // associated with it, so this also shows that the association ended.
-    CWSocket restored;
-    restored.Open(SOCK_STREAM, 0, FamilyOf());
-    EXPECT_EQ(
-        ErrorOf([&] { restored.ConnectTimed(address.Address(), address.length, 5000, true); }), 0);
-    EXPECT_TRUE(restored.WaitWritable(1000));
 }
 
 TEST_P(OnLoopback, ADatagramLongerThanTheBufferIsMessageTooLong) {
@@ -178,7 +81,8 @@ TEST_P(OnLoopback, SendingAfterShuttingDownTheSendingSideIsShutDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, OnLoopback,
-                         testing::Values(Family{"Ipv4", AF_INET}, Family{"Ipv6", AF_INET6}),
+                         testing::Values(test::Family{"Ipv4", AF_INET},
+                                         test::Family{"Ipv6", AF_INET6}),
                          test::CaseName());
 
 // Calls that the socket's kind or state does not allow.
@@ -221,31 +125,6 @@ TEST(NotAllowed, AClosedObjectHoldsNoSocket) {
     EXPECT_EQ(ErrorOf([&] { closed.WaitReadable(10); }), WSAENOTSOCK);
     EXPECT_EQ(ErrorOf([&] { closed.SetOption(SO_KEEPALIVE, &on, sizeof on, SOL_SOCKET); }),
               WSAENOTSOCK);
-}
-
-TEST(IoControl, SwitchesBlockingModeCountsTheBytesWaitingAndRefusesOtherCommands) {
-    CWSocket s;
-    s.Open(SOCK_DGRAM, 0, AF_INET);
-    const test::Endpoint loopback = test::LoopbackEndpoint(AF_INET);
-    s.Bind(loopback.Address(), loopback.length);
-    // The commands are 32-bit patterns; Windows declares them unsigned.
-    std::uint32_t on = 1;
-    s.IoControl(static_cast<std::int32_t>(FIONBIO), &on);
-    char byte = 0;
-    EXPECT_EQ(ErrorOf([&] { s.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
-
-    const test::Endpoint bound = test::LocalAddress(s.Handle());
-    CWSocket sender;
-    sender.Open(SOCK_DGRAM, 0, AF_INET);
-    sender.SendTo("12345", 5, bound.Address(), bound.length, 0);
-    ASSERT_TRUE(s.WaitReadable(2000));
-    std::uint32_t waiting = 0;
-    s.IoControl(static_cast<std::int32_t>(FIONREAD), &waiting);
-    EXPECT_EQ(waiting, 5u);
-
-    std::uint32_t argument = 7;
-    EXPECT_EQ(ErrorOf([&] { s.IoControl(0x7FFF, &argument); }), WSAEINVAL);
-    EXPECT_EQ(argument, 7u);
 }
 
 }  // namespace

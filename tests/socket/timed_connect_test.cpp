@@ -1,170 +1,108 @@
-// Linux only: reads the non-blocking flag with fcntl and counts descriptors
-// in /proc/self/fd; same_number_test.cpp holds the timed connect on both
-// systems.
+// The timed connect on loopback, on both systems: the same outcome and the
+// same number from the Linux and the Windows build. posix/timed_connect_test.cpp
+// checks the descriptors left behind on Linux.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "platform/error_numbers.h"
 #include "socket/socket.h"
-#include "tests/support/case_name.h"
-#include "tests/support/sockets.h"
-#include "tests/support/test_hosts.h"
+#include "tests/socket/on_loopback.h"
+#include "tests/socket/stream_to_listener.h"
+#include "tests/support/error_of.h"
+#include "tests/support/platform_loopback.h"
 
 namespace {
 
-using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 using test::ErrorOf;
+using test::OnLoopback;
 
-class TimedConnect : public testing::TestWithParam<test::FamilyCase> {
-  protected:
-    int Family() const { return GetParam().family; }
-    void OpenStream(CWSocket& s) const { s.Open(false, Family() == AF_INET6); }
+// A listener whose queue is full: the host's kernel (Linux; under Wine, too,
+// whose sockets are the host's) drops further connection requests without an
+// answer, so an attempt neither succeeds nor fails until there is room.
+class SilentPeer {
+  public:
+    // With a backlog of 0 the queue holds one connection, which fills it.
+    explicit SilentPeer(int family) : queued(family, 0) {}
+    const test::Endpoint& Address() const { return queued.address; }
+    // Takes the queued connection, so that the next request is answered.
+    void MakeRoom() const { queued.listener.AcceptAndClose(); }
+
+  private:
+    test::StreamToListener queued;
 };
 
-TEST_P(TimedConnect, ConnectsAndLeavesBlockingModeAsAsked) {
-    const test::Descriptor listener = test::LoopbackListener(Family());
-    const test::Endpoint address = test::LocalEndpoint(listener.Get());
-    for (const bool restoreBlocking : {false, true}) {
-        SCOPED_TRACE(restoreBlocking ? "restoreBlocking" : "left non-blocking");
-        CWSocket s;
-        OpenStream(s);
-        s.ConnectTimed(address.Address(), address.length, 2000, restoreBlocking);
-        EXPECT_EQ(test::PeerEndpoint(s.Handle()).Port(), address.Port());
-        EXPECT_EQ(test::IsNonBlocking(s.Handle()), !restoreBlocking);
-        if (!restoreBlocking) {
-            char byte;
-            EXPECT_EQ(ErrorOf([&] { s.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
-        }
-    }
-}
-
-TEST_P(TimedConnect, ARefusingPeerGivesItsOwnErrorNotATimeOut) {
-    // Bound but never listening: the connection is refused.
-    const test::Descriptor closedPort = test::LoopbackSocket(Family(), SOCK_STREAM);
-    const test::Endpoint address = test::LocalEndpoint(closedPort.Get());
-    CWSocket s;
-    OpenStream(s);
-    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(address.Address(), address.length, 2000, true); }),
-              WSAECONNREFUSED);
-    EXPECT_TRUE(s.IsOpen());
-    EXPECT_TRUE(test::IsNonBlocking(s.Handle()));  // only a made connection restores it
-}
-
-TEST_P(TimedConnect, ASilentPeerTimesOutAfterTheTimeOut) {
-    const test::SilentPeer peer(Family());
+TEST_P(OnLoopback, ATimedConnectToAPeerThatNeverAnswersTimesOut) {
+    const SilentPeer peer(FamilyOf());
     for (const std::uint32_t timeoutMs : {0u, 300u}) {
         SCOPED_TRACE(timeoutMs);
         CWSocket s;
-        OpenStream(s);
-        const auto start = Clock::now();
+        s.Open(SOCK_STREAM, 0, FamilyOf());
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ErrorOf([&] {
                       s.ConnectTimed(peer.Address().Address(), peer.Address().length, timeoutMs,
                                      true);
                   }),
                   WSAETIMEDOUT);
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, milliseconds(timeoutMs));
-        EXPECT_LT(waited, milliseconds(timeoutMs + 500));
-        EXPECT_TRUE(test::IsNonBlocking(s.Handle()));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(timeoutMs));
+        EXPECT_LT(waited, std::chrono::milliseconds(timeoutMs + 500));
     }
 }
 
-TEST_P(TimedConnect, AllBitsSetWaitsUntilTheAttemptCompletes) {
-    test::SilentPeer peer(Family());
+TEST_P(OnLoopback, ATimedConnectWithAllBitsSetWaitsUntilTheAttemptCompletes) {
+    const SilentPeer peer(FamilyOf());
     // The dropped request is sent again (after about a second) once there is room.
     std::thread makeRoom([&] {
-        std::this_thread::sleep_for(milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         peer.MakeRoom();
     });
     CWSocket s;
-    OpenStream(s);
-    const auto start = Clock::now();
+    s.Open(SOCK_STREAM, 0, FamilyOf());
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ErrorOf([&] {
                   s.ConnectTimed(peer.Address().Address(), peer.Address().length, INFINITE, true);
               }),
               0);
     makeRoom.join();
-    EXPECT_GE(Clock::now() - start, milliseconds(200));
-    EXPECT_FALSE(test::IsNonBlocking(s.Handle()));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
-TEST_P(TimedConnect, ToHostByNumber) {
-    const test::Descriptor listener = test::LoopbackListener(Family());
-    const std::uint16_t port = test::LocalEndpoint(listener.Get()).Port();
-    const char* host = Family() == AF_INET6 ? "::1" : "127.0.0.1";
+TEST_P(OnLoopback, ATimedConnectByNumberTriesTheHostsAddresses) {
+    const char* host = FamilyOf() == AF_INET6 ? "::1" : "127.0.0.1";
+    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
+    listener.Listen(1);
+    const std::uint32_t port = listener.Local().Port();
     CWSocket s;
-    s.ConnectToHostTimed(host, port, 2000, false, SOCK_STREAM);
-    EXPECT_EQ(test::PeerEndpoint(s.Handle()).Port(), port);
-    EXPECT_TRUE(test::IsNonBlocking(s.Handle()));
+    s.ConnectToHostTimed(host, port, 2000, true, SOCK_STREAM);
+    std::uint32_t peerPort = 0;
+    s.PeerAddressText(&peerPort, NI_NUMERICHOST);
+    EXPECT_EQ(peerPort, port);
 
-    // Every listing of the address (one per socket type) is refused in turn.
-    const test::Descriptor closedPort = test::LoopbackSocket(Family(), SOCK_STREAM);
-    const std::uint16_t refusing = test::LocalEndpoint(closedPort.Get()).Port();
+    const test::BoundSocket closed(FamilyOf(), SOCK_STREAM);
+    const std::uint32_t refusing = closed.Local().Port();
     EXPECT_EQ(ErrorOf([&] { s.ConnectToHostTimed(host, refusing, 2000, true, SOCK_STREAM); }),
               WSAECONNREFUSED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, TimedConnect, test::kLoopbackFamilies, test::CaseName());
-
-TEST(TimedConnectOf, ADatagramSocketConnectsAtOnceEvenWithNoTime) {
-    const test::Endpoint peer = test::LoopbackEndpoint(AF_INET, 9);
-    CWSocket s;
-    s.Open(true, false);
-    s.ConnectTimed(peer.Address(), peer.length, 0, true);
-    EXPECT_EQ(test::PeerEndpoint(s.Handle()).Port(), 9);
-    EXPECT_FALSE(test::IsNonBlocking(s.Handle()));
-}
-
-TEST(TimedConnectOf, AClosedObjectFailsWithItsOwnError) {
-    const test::Endpoint peer = test::LoopbackEndpoint(AF_INET, 9);
-    CWSocket s;
-    EXPECT_EQ(ErrorOf([&] { s.ConnectTimed(peer.Address(), peer.length, 100, true); }),
-              WSAENOTSOCK);
-}
-
-// Each address of a name gets an attempt and a time-out of its own.
-class TimedConnectByName : public test::InTestHostsOnly {};
-
-TEST_F(TimedConnectByName, ASilentFirstAddressIsLeftForTheNext) {
-    const auto entries = Resolve("dual.test");
-    ASSERT_EQ(entries.size(), 2u);
-    ASSERT_EQ(entries[0].Family(), AF_INET6);
-    // ::1 stays silent; 127.0.0.1 listens on the same port.
-    const test::SilentPeer silent(AF_INET6);
-    const std::uint16_t port = silent.Address().Port();
-    const test::Descriptor listener = test::LoopbackSocket(AF_INET, SOCK_STREAM, port);
-    ASSERT_EQ(listen(listener.Get(), 4), 0);
-
-    CWSocket s;
-    const auto start = Clock::now();
-    s.ConnectToHostTimed("dual.test", port, 150, true, SOCK_STREAM);
-    // ::1 is listed once per socket type, and each listing waits out its time.
-    EXPECT_GE(Clock::now() - start, milliseconds(3 * 150));
-    EXPECT_EQ(test::PeerEndpoint(s.Handle()).Family(), AF_INET);
-    EXPECT_FALSE(test::IsNonBlocking(s.Handle()));
-}
-
-TEST_F(TimedConnectByName, WhenEveryAddressFailsTheLastErrorIsThrown) {
-    const auto entries = Resolve("fail.test");
-    ASSERT_EQ(entries.size(), 2u);
-    ASSERT_EQ(entries[0].Family(), AF_INET6);
-    const int before = test::OpenDescriptorCount();
-    CWSocket s;
-    // ::1 refuses; 192.0.2.1, last, has no route.
-    EXPECT_EQ(ErrorOf([&] { s.ConnectToHostTimed("fail.test", 9, 1000, true, SOCK_STREAM); }),
-              10051);
-    EXPECT_EQ(test::OpenDescriptorCount(), before + 1);  // the last attempt's socket alone
-    s.Close();
-    EXPECT_EQ(test::OpenDescriptorCount(), before);
-}
-
-TEST(TimedConnectOf, NamesInTestHosts) {
-    test::ExpectPassingInTestHosts("TimedConnectByName.*");
+TEST_P(OnLoopback, ATimedConnectIsBlockingAfterwardsOnlyWhenAsked) {
+    const test::BoundSocket listener(FamilyOf(), SOCK_STREAM);
+    listener.Listen(2);
+    const test::Endpoint address = listener.Local();
+    CWSocket left;
+    left.Open(SOCK_STREAM, 0, FamilyOf());
+    left.ConnectTimed(address.Address(), address.length, 5000, false);
+    char byte = 0;
+    EXPECT_EQ(ErrorOf([&] { left.Receive(&byte, 1, 0); }), WSAEWOULDBLOCK);
+    // Winsock refuses to make a socket blocking while an event is still
+    // associated with it, so this also shows that the association ended.
+    CWSocket restored;
+    restored.Open(SOCK_STREAM, 0, FamilyOf());
+    EXPECT_EQ(
+        ErrorOf([&] { restored.ConnectTimed(address.Address(), address.length, 5000, true); }), 0);
+    EXPECT_TRUE(restored.WaitWritable(1000));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "tests/support/posix/user_namespace.h"
 #include "tests/support/private_network.h"
 
 namespace test {
@@ -58,12 +58,8 @@ bool InsideTestHosts() {
     // The variable alone could leak into an ordinary run, which would then
     // resolve the test names through this machine's own resolver: the run
     // must also be in a user namespace of its own.
-    std::ifstream map("/proc/self/uid_map");
-    std::string inside, outside, count;
-    map >> inside >> outside >> count;
-    const bool ownNamespace = !(inside == "0" && outside == "0" && count == "4294967295");
     const char* variable = getenv(kInsideVariable);
-    return ownNamespace && variable != nullptr && variable[0] == '1';
+    return InOwnUserNamespace() && variable != nullptr && variable[0] == '1';
 }
 
 void InTestHostsOnly::SetUp() {

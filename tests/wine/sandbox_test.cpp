@@ -23,7 +23,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
-#include "tests/windows/windows_program.h"
+#include "tests/wine/windows_program.h"
 
 namespace {
 

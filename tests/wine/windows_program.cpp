@@ -1,4 +1,4 @@
-#include "tests/windows/windows_program.h"
+#include "tests/wine/windows_program.h"
 
 #include <cstdlib>
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/pe_resources.h"
-#include "tests/windows/windows_program.h"
+#include "tests/wine/pe_resources.h"
+#include "tests/wine/windows_program.h"
 
 namespace {
 

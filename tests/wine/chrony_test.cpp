@@ -11,7 +11,7 @@
 #include "tests/support/chrony_fixture.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
-#include "tests/windows/windows_program.h"
+#include "tests/wine/windows_program.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/support/failure_case.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
-#include "tests/windows/windows_program.h"
+#include "tests/wine/windows_program.h"
 
 namespace {
 

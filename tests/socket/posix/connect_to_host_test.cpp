@@ -1,17 +1,12 @@
-// Linux only: checks the class through raw descriptors (fcntl, accept,
-// /proc/self/fd, descriptors above 1024 under rlimit) and a namespace's hosts
-// file; object_test.cpp and same_number_test.cpp hold what both systems share.
-#include "socket/socket.h"
-
+// Linux only: connecting to a host by its name or number, checked through
+// raw descriptors (getpeername, /proc/self/fd) and a namespace's hosts file.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-
-#include <string>
+#include <cstdint>
 
 #include "platform/error_numbers.h"
+#include "socket/socket.h"
+#include "tests/socket/posix/raw_address.h"
 #include "tests/support/sockets.h"
 #include "tests/support/test_hosts.h"
 
@@ -19,78 +14,9 @@ namespace {
 
 using test::ErrorOf;
 using test::IsOpenDescriptor;
-
-sockaddr_in Loopback4(std::uint16_t port = 0) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-std::uint16_t LocalPort(SOCKET s) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);
-}
-
-const sockaddr* Raw(const auto& address) {
-    return reinterpret_cast<const sockaddr*>(&address);
-}
-
-TEST(Socket, OpeningAgainClosesTheSocketItHeld) {
-    CWSocket s;
-    s.Open(true, false);
-    const int old = s.Handle();
-    const int before = test::OpenDescriptorCount();
-    s.Open(false, true);
-    EXPECT_EQ(test::OpenDescriptorCount(), before);
-    EXPECT_TRUE(old == s.Handle() || !IsOpenDescriptor(old));
-    EXPECT_EQ(ErrorOf([&] { s.Open(SOCK_STREAM, 0, 12345); }), 10047);
-    EXPECT_EQ(test::OpenDescriptorCount(), before - 1);
-}
-
-// A bound datagram socket and a client connected to it, on 127.0.0.1.
-class DatagramPair : public testing::Test {
-  protected:
-    void SetUp() override {
-        server.Open(true, false);
-        const sockaddr_in any = Loopback4();
-        server.Bind(Raw(any), sizeof any);
-        const sockaddr_in bound = Loopback4(LocalPort(server.Handle()));
-        client.Open(true, false);
-        client.Connect(Raw(bound), sizeof bound);
-    }
-
-    CWSocket server;
-    CWSocket client;
-};
-
-TEST_F(DatagramPair, ReceiveOfAnEmptyDatagramReturnsZero) {
-    EXPECT_EQ(client.Send("", 0, 0), 0);
-    ASSERT_TRUE(server.WaitReadable(2000));
-    char buffer[8];
-    EXPECT_EQ(server.Receive(buffer, sizeof buffer, 0), 0);
-}
-
-TEST(Socket, WaitsWorkOnDescriptorsAbove1024) {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur <= 2000) {
-        GTEST_SKIP() << "the descriptor limit " << limit.rlim_cur
-                     << " is too low to place one at 2000";
-    }
-    CWSocket s;
-    s.Open(true, false);
-    const int high = fcntl(s.Handle(), F_DUPFD_CLOEXEC, 2000);
-    ASSERT_GE(high, 2000);
-    s.Attach(high);
-    const sockaddr_in any = Loopback4();
-    s.Bind(Raw(any), sizeof any);
-    EXPECT_TRUE(s.WaitWritable(1000));
-    EXPECT_FALSE(s.WaitReadable(10));
-}
+using test::LocalPort;
+using test::Loopback4;
+using test::Raw;
 
 TEST(ConnectToHost, BindsTheLocalEndToTheRemotePortWhenAsked) {
     CWSocket s;

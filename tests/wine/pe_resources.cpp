@@ -1,4 +1,4 @@
-#include "tests/windows/pe_resources.h"
+#include "tests/wine/pe_resources.h"
 
 #include <algorithm>
 #include <cstddef>
