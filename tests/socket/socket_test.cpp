@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "tests/support/sockets.h"
 #include "tests/support/test_hosts.h"
 
