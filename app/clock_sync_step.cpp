@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/calendar.h"
 #include "platform/last_error.h"
 #include "platform/system_time.h"
 #include "sntp/ntp_reply.h"
@@ -29,25 +30,25 @@ bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
     // to the new time: a stop then changes nothing.
     const platform::StepFromReading step;
     SYSTEMTIME time{};
-    platform::GetSystemTime(&time);
+    platform::ReadSystemTime(&time);
     FILETIME fileTime{};
-    if (!SystemTimeToFileTime(&time, &fileTime)) {
+    if (!platform::SystemTimeToFileTime(&time, &fileTime)) {
         std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n",
-                    static_cast<unsigned>(GetLastError()));
+                    static_cast<unsigned>(platform::GetLastError()));
         return false;
     }
     // Two's-complement addition: a negative adjustment moves the time back.
     const auto adjustment = static_cast<std::uint64_t>(ClockAdjustment(clockOffset));
-    fileTime = MakeFileTime(FileTimeCount(fileTime) + adjustment);
+    fileTime = platform::MakeFileTime(platform::FileTimeCount(fileTime) + adjustment);
     // The clock gets whole milliseconds; the conversion drops the rest.
-    if (!FileTimeToSystemTime(&fileTime, &time)) {
+    if (!platform::FileTimeToSystemTime(&fileTime, &time)) {
         std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n",
-                    static_cast<unsigned>(GetLastError()));
+                    static_cast<unsigned>(platform::GetLastError()));
         return false;
     }
     if (!client.ApplySystemTime(time, false)) {
         std::printf("Failed to set the local time. Error:%u\n",
-                    static_cast<unsigned>(GetLastError()));
+                    static_cast<unsigned>(platform::GetLastError()));
         return false;
     }
     std::printf("Time was successfully synchronized\n");
@@ -79,7 +80,7 @@ bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result,
     // system call), or the length of the stop is taken off the clock.
     if (!client.AcquireClockPrivilege()) {
         std::printf("Failed to set the local time. Error:%u\n",
-                    static_cast<unsigned>(GetLastError()));
+                    static_cast<unsigned>(platform::GetLastError()));
         return false;
     }
     const bool set = SetClockByOffset(client, result.clockOffset);

@@ -48,7 +48,7 @@ bool CSNTPApp::InitInstance() {
     // privilege at all; only /s keeps the right to set the clock, disabled.
     if (!platform::KeepOnlyClockPrivilege(commandLine.syncRequested &&
                                           !commandLine.fileName.empty())) {
-        PrintPrivilegeFailure(GetLastError());
+        PrintPrivilegeFailure(platform::GetLastError());
         SetExitStatus(kExitFailure);
         return false;
     }
@@ -59,7 +59,8 @@ bool CSNTPApp::InitInstance() {
     }
     ClockRight clockRight(commandLine.syncRequested);
     if (!AfxSocketInit()) {
-        const std::uint32_t reason = GetLastError();  // giving up sets a last error of its own
+        const std::uint32_t reason =
+            platform::GetLastError();  // giving up sets a last error of its own
         clockRight.GiveUp();
         PrintSocketStartupFailure(reason);
         SetExitStatus(kExitFailure);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_reply.h"
 
 namespace {

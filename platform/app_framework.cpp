@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/socket_startup.h"
+
 namespace {
 CWinApp* theApplication = nullptr;
 }
@@ -51,4 +53,8 @@ int CWinApp::Run(int argc, char** argv) {
 
 bool FlushStandardOutput() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+bool AfxSocketInit() {
+    return platform::StartSockets(platform::SocketVersionAskedFor());
 }

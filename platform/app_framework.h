@@ -56,6 +56,6 @@ bool FlushStandardOutput();
 // Hands each of `parameters` to info.ParseParam, as ParseCommandLine does.
 void ParseParameters(std::span<char* const> parameters, CCommandLineInfo& info);
 
-// Starts the socket layer (Winsock 2.2; socket_startup.h). False when it
-// cannot, with the reason in the last error.
+// Starts the socket layer (Winsock 2.2, or the version a test asks for;
+// socket_startup.h). False when it cannot, with the reason in the last error.
 bool AfxSocketInit();

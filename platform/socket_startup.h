@@ -12,9 +12,12 @@ inline constexpr std::uint16_t kSocketVersion = 0x0202;
 // version below 1.0. Linux has nothing to start and fails only for that.
 bool StartSockets(std::uint16_t version);
 
-// AfxSocketInit asks for kSocketVersion; a test makes the start-up fail by
-// asking for another version for as long as this object lives. Nothing in the
-// program makes one.
+// The version that AfxSocketInit asks for: kSocketVersion, unless a
+// SocketVersionReplacement lives.
+std::uint16_t SocketVersionAskedFor();
+
+// A test makes the start-up fail by asking for another version for as long as
+// this object lives. Nothing in the program makes one.
 class SocketVersionReplacement {
   public:
     explicit SocketVersionReplacement(std::uint16_t version);

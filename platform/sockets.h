@@ -12,6 +12,22 @@
 
 namespace platform {
 
+// The calling thread's last socket error (Winsock's calls of these names on
+// Windows): the same value as GetLastError (last_error.h).
+int WSAGetLastError();
+void WSASetLastError(int errorNumber);
+
+// Byte order of the address records' fields (htons, htonl, ntohs).
+inline std::uint16_t HostToNetwork16(std::uint16_t value) {
+    return htons(value);
+}
+inline std::uint32_t HostToNetwork32(std::uint32_t value) {
+    return htonl(value);
+}
+inline std::uint16_t NetworkToHost16(std::uint16_t value) {
+    return ntohs(value);
+}
+
 struct AddressListDeleter {
     void operator()(addrinfo* list) const noexcept;
 };
@@ -21,6 +37,8 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 int ResolveAddress(const char* host, const char* service, const addrinfo& hints, AddressList& list);
 
 SOCKET OpenSocket(int family, int socketType, int protocol);
+// Releases the socket (closesocket); SOCKET_ERROR when the handle was not open.
+int CloseSocket(SOCKET socketHandle);
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength);
 int ConnectSocket(SOCKET socketHandle, const sockaddr* address, int addressLength);
 int ListenOnSocket(SOCKET socketHandle, int backlog);

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// The clock that platform::GetSystemTime reads and platform::SetSystemTime
-// sets. It counts what its callers count: 100-ns units since 1601-01-01
-// 00:00:00 UTC, a FILETIME's count. Each system converts to its own form
+// The clock that platform::ReadSystemTime reads and platform::SetSystemTimeTo
+// sets (system_time.h). It counts what its callers count: 100-ns units since
+// 1601-01-01 00:00:00 UTC, a FILETIME's count. Each system converts to its own form
 // once, at its edge (platform/posix, platform/win32).
 //
 // The program always uses the system's (SystemRealTimeClock); tests put a

@@ -1,11 +1,12 @@
 #pragma once
 
-// The names that the Windows headers declare (the types, the numbers,
-// GetLastError, closesocket...): on Windows they come from those headers, and
-// elsewhere from a set of our own that declares the same names for the
-// operations that platform/posix/ carries out. Every platform header of ours
-// reaches the system through this one; nothing outside platform/ includes a
-// system header.
+// The one door to the system's names: the types and numbers that the Windows
+// headers declare (SOCKET, SYSTEMTIME, ERROR_*, WSAE*...). On Windows they come
+// from those headers, elsewhere from platform/windows_names/, which declares
+// the same names for what platform/posix/ carries out. The system's calls are
+// reached through platform:: alone (last_error.h, calendar.h, sockets.h...).
+// Every platform header of ours reaches the system through this one; nothing
+// outside platform/ includes a system header.
 #if defined(_WIN32)
 // Before the first Windows header: no min/max macros over std::min, and none
 // of the rarely used parts (which also keep the old winsock.h out).
@@ -24,7 +25,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
-#include "platform/posix/win_base.h"
-#include "platform/posix/win_error.h"
-#include "platform/posix/winsock.h"
+#include "platform/windows_names/base_types.h"
+#include "platform/windows_names/error_numbers.h"
+#include "platform/windows_names/socket_types.h"
 #endif

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/calendar.h"
 #include "platform/last_error.h"
 #include "platform/system_clock.h"
 
@@ -31,27 +32,27 @@ StepFromReading::~StepFromReading() {
     stepState = {outerActive, std::nullopt};
 }
 
-void GetSystemTime(SYSTEMTIME* systemTime) {
+void ReadSystemTime(SYSTEMTIME* systemTime) {
     const std::uint64_t now = CurrentSystemClock().Read();
     const FILETIME fileTime = MakeFileTime(now);
     // The record drops what is below a millisecond; a step is taken from the
     // time the caller was handed, so that it moves the clock by exactly what
     // the caller added. A reading the caller never got is no base for one.
-    const bool handedOut = FileTimeToSystemTime(&fileTime, systemTime);
+    const bool handedOut = platform::FileTimeToSystemTime(&fileTime, systemTime);
     if (stepState.active) {
         stepState.reading =
             handedOut ? std::optional(now - now % kUnitsPerMillisecond) : std::nullopt;
     }
 }
 
-void GetSystemTimeAsFileTime(FILETIME* fileTime) {
+void ReadSystemTimeAsFileTime(FILETIME* fileTime) {
     *fileTime = MakeFileTime(CurrentSystemClock().Read());
 }
 
-bool SetSystemTime(const SYSTEMTIME* systemTime) {
+bool SetSystemTimeTo(const SYSTEMTIME* systemTime) {
     const std::optional<std::uint64_t> reading = std::exchange(stepState.reading, std::nullopt);
     FILETIME fileTime{};
-    if (!SystemTimeToFileTime(systemTime, &fileTime)) {
+    if (!platform::SystemTimeToFileTime(systemTime, &fileTime)) {
         return false;
     }
     const std::uint64_t wanted = FileTimeCount(fileTime);

@@ -13,12 +13,12 @@ bool CNtpQueryClient::AcquireClockPrivilege() {
     if (tokenHandle != nullptr) {
         ReleaseClockPrivilege();
     }
-    if (!platform::OpenProcessToken(&tokenHandle)) {
+    if (!platform::OpenOwnProcessToken(&tokenHandle)) {
         tokenHandle = nullptr;
         return false;
     }
     tokenPrivileges = TOKEN_PRIVILEGES{};
-    if (!platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &tokenPrivileges.Privileges[0].Luid)) {
+    if (!platform::LookupLocalPrivilege(SE_SYSTEMTIME_NAME, &tokenPrivileges.Privileges[0].Luid)) {
         CloseToken();
         return false;
     }
@@ -27,7 +27,7 @@ bool CNtpQueryClient::AcquireClockPrivilege() {
     // Success is the call's result alone: a privilege that the account does
     // not hold is reported only in the last error, and setting the clock will
     // say so in its own way.
-    if (!platform::AdjustTokenPrivileges(tokenHandle, tokenPrivileges)) {
+    if (!platform::ApplyTokenPrivileges(tokenHandle, tokenPrivileges)) {
         CloseToken();
         return false;
     }
@@ -37,7 +37,7 @@ bool CNtpQueryClient::AcquireClockPrivilege() {
 bool CNtpQueryClient::ReleaseClockPrivilege() {
     // Windows declares the bit as a signed long; its complement must not be.
     tokenPrivileges.Privileges[0].Attributes &= ~static_cast<std::uint32_t>(SE_PRIVILEGE_ENABLED);
-    const bool disabled = platform::AdjustTokenPrivileges(tokenHandle, tokenPrivileges);
+    const bool disabled = platform::ApplyTokenPrivileges(tokenHandle, tokenPrivileges);
     CloseToken();
     return disabled;
 }
@@ -46,20 +46,20 @@ bool CNtpQueryClient::ApplySystemTime(const SYSTEMTIME& systemTime, bool enableP
     if (enablePrivilege && !AcquireClockPrivilege()) {
         return false;
     }
-    const bool set = platform::SetSystemTime(&systemTime);
+    const bool set = platform::SetSystemTimeTo(&systemTime);
     // The release sets the last error of its own; the caller needs the reason
     // why the clock was not set.
-    const std::uint32_t reason = GetLastError();
+    const std::uint32_t reason = platform::GetLastError();
     if (enablePrivilege) {
         ReleaseClockPrivilege();
     }
     if (!set) {
-        SetLastError(reason);
+        platform::SetLastError(reason);
     }
     return set;
 }
 
 void CNtpQueryClient::CloseToken() {
-    platform::CloseHandle(tokenHandle);  // nothing to be done if it fails
+    platform::CloseProcessToken(tokenHandle);  // nothing to be done if it fails
     tokenHandle = nullptr;
 }

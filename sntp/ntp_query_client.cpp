@@ -3,9 +3,9 @@
 #include <array>
 #include <chrono>
 
-#include "platform/error_numbers.h"
 #include "platform/monotonic_clock.h"
 #include "platform/random_source.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_packet.h"
 #include "sntp/ntp_reply.h"
 #include "socket/socket.h"

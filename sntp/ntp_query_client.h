@@ -29,15 +29,13 @@ class CNtpQueryClient {
     // no token is held and the reason is in the last error.
     bool AcquireClockPrivilege();
     // Disables the privilege again and closes the token, whether or not
-    // disabling succeeded; returns whether it did.
+    // disabling succeeded; returns whether it did. Without a token (nothing
+    // acquired, or released already) there is nothing to disable: false.
     bool ReleaseClockPrivilege();
     // Sets the system clock to `systemTime` (UTC), with the privilege enabled
     // just for the change when `enablePrivilege` is true. On false the last
     // error says why the clock was not set.
     bool ApplySystemTime(const SYSTEMTIME& systemTime, bool enablePrivilege);
-
-    bool HoldsToken() const { return tokenHandle != nullptr; }
-    const TOKEN_PRIVILEGES& ClockPrivilege() const { return tokenPrivileges; }
 
     std::uint32_t timeoutMs = 5000;  // how long Query waits for the reply
     std::string bindAddress;         // local address for the query's socket; empty: none

@@ -1,6 +1,6 @@
 #include "sntp/ntp_reply.h"
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_packet.h"
 
 namespace ntp {

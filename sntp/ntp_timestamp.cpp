@@ -1,5 +1,8 @@
 #include "sntp/ntp_timestamp.h"
 
+#include "platform/calendar.h"
+#include "platform/system_time.h"
+
 namespace {
 
 // The two era bases as FILETIME counts, exactly 2^32 seconds apart.
@@ -31,33 +34,34 @@ CNtpTimestamp CNtpTimestamp::Now() {
     // Read as a count, not as a calendar record: the record, turned back into
     // a count, gives the same timestamp and took longer than the clock read.
     FILETIME now{};
-    platform::GetSystemTimeAsFileTime(&now);
-    const std::uint64_t count = FileTimeCount(now);
-    return count < kFileTimeCalendarEnd ? FromCount(count) : CNtpTimestamp();
+    platform::ReadSystemTimeAsFileTime(&now);
+    const std::uint64_t count = platform::FileTimeCount(now);
+    return count < platform::kFileTimeCalendarEnd ? FromCount(count) : CNtpTimestamp();
 }
 
 CNtpTimestamp CNtpTimestamp::FromSystemTime(const SYSTEMTIME& time) {
     FILETIME fileTime{};
-    if (!SystemTimeToFileTime(&time, &fileTime)) {
+    if (!platform::SystemTimeToFileTime(&time, &fileTime)) {
         return CNtpTimestamp();
     }
-    return FromCount(FileTimeCount(fileTime));
+    return FromCount(platform::FileTimeCount(fileTime));
 }
 
 FILETIME CNtpTimestamp::ToFileTime() const {
     // Multiplying first and dividing second, then truncating: 0 to 1000.
     const auto milliseconds = static_cast<std::uint16_t>(Fraction() * 1000.0 / kFractionScale);
     const std::uint64_t base = (Seconds() & 0x8000'0000U) != 0 ? kBase1900 : kBase2036;
-    return MakeFileTime(base + Seconds() * kUnitsPerSecond + milliseconds * kUnitsPerMillisecond);
+    return platform::MakeFileTime(base + Seconds() * kUnitsPerSecond +
+                                  milliseconds * kUnitsPerMillisecond);
 }
 
 SYSTEMTIME CNtpTimestamp::ToSystemTime() const {
     SYSTEMTIME time{};
     const FILETIME fileTime = ToFileTime();
-    FileTimeToSystemTime(&fileTime, &time);  // every count made above converts
+    platform::FileTimeToSystemTime(&fileTime, &time);  // every count made above converts
     return time;
 }
 
 double CNtpTimestamp::ToSeconds() const {
-    return static_cast<double>(FileTimeCount(ToFileTime())) / 10'000'000.0;
+    return static_cast<double>(platform::FileTimeCount(ToFileTime())) / 10'000'000.0;
 }

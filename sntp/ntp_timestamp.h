@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/system_time.h"
+#include "platform/system_headers.h"
 
 // An NTP timestamp: whole seconds in the high 32 bits, the fraction of a
 // second in units of 2^-32 s in the low 32 bits. The era is not stored: bit

@@ -24,7 +24,7 @@ void CWSocket::Open(bool datagram, bool ipv6) {
 
 void CWSocket::Close() noexcept {
     if (handle != INVALID_SOCKET) {
-        closesocket(handle);
+        platform::CloseSocket(handle);
         handle = INVALID_SOCKET;
     }
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/address_record.h"
 #include "socket/socket.h"
 
@@ -22,7 +22,7 @@ std::uint32_t PortOf(const sockaddr* address) {
     std::memcpy(&port,
                 reinterpret_cast<const unsigned char*>(address) + offsetof(sockaddr_in, sin_port),
                 sizeof port);
-    return ntohs(port);
+    return platform::NetworkToHost16(port);
 }
 
 template <typename Query>

@@ -6,7 +6,7 @@
 #include "platform/sockets.h"
 
 void ThrowSocketError(int code) {
-    throw CWSocketException(code != 0 ? code : WSAGetLastError());
+    throw CWSocketException(code != 0 ? code : platform::WSAGetLastError());
 }
 
 bool CWSocketException::DescribeError(char* buffer, std::uint32_t bufferSize,

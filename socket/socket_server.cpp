@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/address_record.h"
 #include "socket/resolution.h"
 #include "socket/socket.h"
@@ -18,13 +18,13 @@ void CWSocket::OpenBound(std::uint32_t port, int socketType, int family) {
         return;
     }
     // Only the low 16 bits of `port` fit the record's port field.
-    const std::uint16_t portField = htons(static_cast<std::uint16_t>(port));
+    const std::uint16_t portField = platform::HostToNetwork16(static_cast<std::uint16_t>(port));
     switch (family) {
         case AF_INET: {
             sockaddr_in wildcard{};
             wildcard.sin_family = AF_INET;
             wildcard.sin_port = portField;
-            wildcard.sin_addr.s_addr = htonl(INADDR_ANY);
+            wildcard.sin_addr.s_addr = platform::HostToNetwork32(INADDR_ANY);
             Open(socketType, 0, AF_INET);
             Bind(AsAddress(wildcard), sizeof wildcard);
             return;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 
 namespace platform {
 namespace {

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
 #include "platform/posix/error_table.h"
+#include "platform/system_headers.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 #include "platform/last_error.h"
 
+namespace platform {
 namespace {
 thread_local std::uint32_t lastError = 0;
 }
@@ -11,3 +12,5 @@ std::uint32_t GetLastError() {
 void SetLastError(std::uint32_t errorNumber) {
     lastError = errorNumber;
 }
+
+}  // namespace platform

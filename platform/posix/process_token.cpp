@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
 #include "platform/posix/fail_with.h"
+#include "platform/system_headers.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,7 @@ bool IsKnownCapability(const LUID& luid) {
 
 }  // namespace
 
-bool OpenProcessToken(HANDLE* token) {
+bool OpenOwnProcessToken(HANDLE* token) {
     const cap_t state = cap_get_proc();
     if (state == nullptr) {
         return FailWithErrno();
@@ -37,7 +37,7 @@ bool OpenProcessToken(HANDLE* token) {
     return true;
 }
 
-bool LookupPrivilegeValue(const char* name, LUID* luid) {
+bool LookupLocalPrivilege(const char* name, LUID* luid) {
     if (name == nullptr || std::string_view(name) != SE_SYSTEMTIME_NAME) {
         return FailWith(ERROR_NO_SUCH_PRIVILEGE);
     }
@@ -45,7 +45,7 @@ bool LookupPrivilegeValue(const char* name, LUID* luid) {
     return true;
 }
 
-bool AdjustTokenPrivileges(HANDLE token, const TOKEN_PRIVILEGES& privileges) {
+bool ApplyTokenPrivileges(HANDLE token, const TOKEN_PRIVILEGES& privileges) {
     if (token == nullptr || privileges.PrivilegeCount > std::size(privileges.Privileges)) {
         return FailWith(ERROR_INVALID_PARAMETER);
     }
@@ -75,21 +75,21 @@ bool AdjustTokenPrivileges(HANDLE token, const TOKEN_PRIVILEGES& privileges) {
     return true;
 }
 
-bool CloseHandle(HANDLE token) {
+bool CloseProcessToken(HANDLE token) {
     return cap_free(token) == 0 ? true : FailWithErrno();
 }
 
 bool DisableClockPrivilege() {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(&token)) {
+    if (!OpenOwnProcessToken(&token)) {
         return false;
     }
     bool disabled = true;
     if (IsRaised(Capabilities(token), CAP_SYS_TIME, CAP_EFFECTIVE)) {
         const TOKEN_PRIVILEGES clockDisabled{1, {{{CAP_SYS_TIME, 0}, 0}}};
-        disabled = AdjustTokenPrivileges(token, clockDisabled);
+        disabled = ApplyTokenPrivileges(token, clockDisabled);
     }
-    CloseHandle(token);
+    CloseProcessToken(token);
     return disabled;
 }
 

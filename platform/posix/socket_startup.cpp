@@ -1,7 +1,7 @@
 #include "platform/socket_startup.h"
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/system_headers.h"
 
 namespace platform {
 

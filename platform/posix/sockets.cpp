@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
 #include "platform/monotonic_clock.h"
 #include "platform/posix/error_table.h"
 #include "platform/posix/fail_with.h"
+#include "platform/system_headers.h"
 
 namespace platform {
 namespace {
@@ -99,7 +99,6 @@ int ReadyOrInvalid(const pollfd& entry) {
 }
 
 }  // namespace
-}  // namespace platform
 
 int WSAGetLastError() {
     return static_cast<int>(GetLastError());
@@ -109,13 +108,11 @@ void WSASetLastError(int errorNumber) {
     SetLastError(static_cast<std::uint32_t>(errorNumber));
 }
 
-int closesocket(SOCKET socketHandle) {
+int CloseSocket(SOCKET socketHandle) {
     // Linux releases the descriptor even when close reports EINTR, so the
     // call is never repeated.
-    return close(socketHandle) == 0 ? 0 : platform::FailOnSocket(socketHandle);
+    return close(socketHandle) == 0 ? 0 : FailOnSocket(socketHandle);
 }
-
-namespace platform {
 
 void AddressListDeleter::operator()(addrinfo* list) const noexcept {
     freeaddrinfo(list);

@@ -1,5 +1,6 @@
 #include "platform/socket_startup.h"
 
+#include "platform/last_error.h"
 #include "platform/system_headers.h"
 
 namespace platform {

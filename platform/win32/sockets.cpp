@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/error_numbers.h"
 #include "platform/monotonic_clock.h"
+#include "platform/system_headers.h"
 
 // Winsock's calls are the ones the rest of the program expects; this file
 // only fits their argument types and adds the timed connect and the waits.
@@ -85,6 +85,14 @@ int ConnectOnEvent(SOCKET socketHandle, WSAEVENT event, const sockaddr* address,
 
 namespace platform {
 
+int WSAGetLastError() {
+    return ::WSAGetLastError();
+}
+
+void WSASetLastError(int errorNumber) {
+    ::WSASetLastError(errorNumber);
+}
+
 void AddressListDeleter::operator()(addrinfo* list) const noexcept {
     freeaddrinfo(list);
 }
@@ -102,6 +110,10 @@ int ResolveAddress(const char* host, const char* service, const addrinfo& hints,
 
 SOCKET OpenSocket(int family, int socketType, int protocol) {
     return socket(family, socketType, protocol);
+}
+
+int CloseSocket(SOCKET socketHandle) {
+    return closesocket(socketHandle);
 }
 
 int BindSocket(SOCKET socketHandle, const sockaddr* address, int addressLength) {

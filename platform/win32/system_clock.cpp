@@ -1,7 +1,8 @@
 #include "platform/system_clock.h"
 
+#include "platform/calendar.h"
+#include "platform/last_error.h"
 #include "platform/system_headers.h"
-#include "platform/system_time.h"
 
 namespace platform {
 namespace {
@@ -18,7 +19,7 @@ class WindowsClock final : public SystemClock {
     int Set(std::uint64_t count) override {
         const FILETIME wanted = MakeFileTime(count);
         SYSTEMTIME record{};
-        if (FileTimeToSystemTime(&wanted, &record) == 0 || ::SetSystemTime(&record) == 0) {
+        if (!platform::FileTimeToSystemTime(&wanted, &record) || ::SetSystemTime(&record) == 0) {
             return static_cast<int>(GetLastError());
         }
         return 0;

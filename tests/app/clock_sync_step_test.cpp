@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/error_numbers.h"
+#include "platform/calendar.h"
+#include "platform/system_headers.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/wine.h"
@@ -79,7 +80,7 @@ class Step : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Step, PrintsItsOutcomeAndMovesTheClockOnlyWhenItSaysSo) {
     const StepCase& c = GetParam();
-    if (test::UnderWine() && c.reading >= kFileTimeCalendarEnd) {
+    if (test::UnderWine() && c.reading >= platform::kFileTimeCalendarEnd) {
         GTEST_SKIP() << "Wine differs from Windows: its SystemTimeToFileTime takes the year 30828";
     }
     test::FakeClock clock;
@@ -107,7 +108,7 @@ TEST_P(Step, PrintsItsOutcomeAndMovesTheClockOnlyWhenItSaysSo) {
     } else {
         EXPECT_TRUE(clock.steps.empty());
     }
-    EXPECT_FALSE(client.HoldsToken());
+    EXPECT_FALSE(client.ReleaseClockPrivilege());  // no token is left held
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("KissOfDeath", 0.5, 0, 0, kNotSynchronized),
         Refused("StratumAbove15", 0.5, 0, 16, kNotSynchronized),
         // A clock that reads past year 30827 cannot be a calendar record.
-        StepCase{"CurrentTimeNotConvertible", 0.5, 0, 2, kFileTimeCalendarEnd, 0,
+        StepCase{"CurrentTimeNotConvertible", 0.5, 0, 2, platform::kFileTimeCalendarEnd, 0,
                  "Failed to convert current SYSTEMTIME to FILETIME, Error:87\n", 1, std::nullopt},
         // One second before 1601 wraps round to a count no calendar holds.
         StepCase{"NewTimeNotConvertible", -1.0, 0, 2, 0, 0,

@@ -1,4 +1,5 @@
 #include "platform/system_time.h"
+#include "platform/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/system_headers.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/wine.h"
 
@@ -29,11 +30,11 @@ class CalendarCount : public testing::TestWithParam<CountCase> {};
 TEST_P(CalendarCount, ConvertsBothWays) {
     const CountCase& c = GetParam();
     FILETIME fileTime{};
-    ASSERT_TRUE(SystemTimeToFileTime(&c.time, &fileTime));
-    EXPECT_EQ(FileTimeCount(fileTime), c.count);
+    ASSERT_TRUE(platform::SystemTimeToFileTime(&c.time, &fileTime));
+    EXPECT_EQ(platform::FileTimeCount(fileTime), c.count);
 
     SYSTEMTIME back{};
-    ASSERT_TRUE(FileTimeToSystemTime(&fileTime, &back));
+    ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &back));
     EXPECT_EQ(back.wYear, c.time.wYear);
     EXPECT_EQ(back.wMonth, c.time.wMonth);
     EXPECT_EQ(back.wDay, c.time.wDay);
@@ -67,9 +68,9 @@ TEST_P(InvalidCalendar, FailsWithInvalidParameterAndWritesNothing) {
         GTEST_SKIP() << test::kWineTakesFebruary29;
     }
     FILETIME fileTime{0x1234, 0x5678};
-    SetLastError(0);
-    EXPECT_FALSE(SystemTimeToFileTime(&GetParam().time, &fileTime));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::SystemTimeToFileTime(&GetParam().time, &fileTime));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(fileTime.dwLowDateTime, 0x1234u);
     EXPECT_EQ(fileTime.dwHighDateTime, 0x5678u);
 }
@@ -87,19 +88,19 @@ INSTANTIATE_TEST_SUITE_P(Table, InvalidCalendar,
                          test::CaseName());
 
 TEST(FileTimeToSystemTime, DropsWhatIsBelowAMillisecond) {
-    const FILETIME fileTime = MakeFileTime(116444736000000000 + 9'999);
+    const FILETIME fileTime = platform::MakeFileTime(116444736000000000 + 9'999);
     SYSTEMTIME t{};
-    ASSERT_TRUE(FileTimeToSystemTime(&fileTime, &t));
+    ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &t));
     EXPECT_EQ(t.wMilliseconds, 0);
     EXPECT_EQ(t.wSecond, 0);
 }
 
 TEST(FileTimeToSystemTime, RefusesCountsFrom2To63) {
-    const FILETIME fileTime = MakeFileTime(std::uint64_t{1} << 63);
+    const FILETIME fileTime = platform::MakeFileTime(std::uint64_t{1} << 63);
     SYSTEMTIME t{};
-    SetLastError(0);
-    EXPECT_FALSE(FileTimeToSystemTime(&fileTime, &t));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::FileTimeToSystemTime(&fileTime, &t));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
 }
 
 struct ReadCase {
@@ -109,13 +110,13 @@ struct ReadCase {
     int dayOfWeek;
 };
 
-class GetSystemTimeReading : public testing::TestWithParam<ReadCase> {};
+class ReadSystemTimeFromTheClock : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(GetSystemTimeReading, GivesTheClockInWholeMilliseconds) {
+TEST_P(ReadSystemTimeFromTheClock, GivesTheClockInWholeMilliseconds) {
     test::FakeClock clock;
     clock.reading = GetParam().reading;
     SYSTEMTIME t{};
-    platform::GetSystemTime(&t);
+    platform::ReadSystemTime(&t);
     SYSTEMTIME expected = GetParam().time;
     expected.wDayOfWeek = static_cast<std::uint16_t>(GetParam().dayOfWeek);
     EXPECT_EQ(std::memcmp(&t, &expected, sizeof t), 0)
@@ -124,13 +125,14 @@ TEST_P(GetSystemTimeReading, GivesTheClockInWholeMilliseconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, GetSystemTimeReading,
+    Table, ReadSystemTimeFromTheClock,
     testing::Values(ReadCase{"UnixEpoch", test::CountAt(0), Utc(1970, 1, 1), 4},
                     ReadCase{"DropsWhatIsBelowAMillisecond", test::CountAt(1704445387, 459'999),
                              Utc(2024, 1, 5, 9, 3, 7, 45), 5},
                     ReadCase{"Start", 0, Utc(1601, 1, 1), 1},
                     // Beyond what a calendar record may hold; SystemTimeToFileTime refuses it.
-                    ReadCase{"PastTheLastYear", kFileTimeCalendarEnd, Utc(30828, 1, 1), 6}),
+                    ReadCase{"PastTheLastYear", platform::kFileTimeCalendarEnd, Utc(30828, 1, 1),
+                             6}),
     test::CaseName());
 
 struct SetCase {
@@ -143,7 +145,7 @@ class SetSystemTimeTo : public testing::TestWithParam<SetCase> {};
 
 TEST_P(SetSystemTimeTo, SetsTheRealTimeClockToTheRecord) {
     test::FakeClock clock;
-    ASSERT_TRUE(platform::SetSystemTime(&GetParam().time));
+    ASSERT_TRUE(platform::SetSystemTimeTo(&GetParam().time));
     ASSERT_EQ(clock.sets.size(), 1u);
     EXPECT_EQ(clock.sets[0], GetParam().set);
     EXPECT_TRUE(clock.steps.empty());
@@ -174,19 +176,19 @@ struct SetFailureCase {
     std::size_t sets;
 };
 
-class SetSystemTimeFailure : public testing::TestWithParam<SetFailureCase> {};
+class SetSystemTimeToFailure : public testing::TestWithParam<SetFailureCase> {};
 
-TEST_P(SetSystemTimeFailure, LeavesTheReasonInTheLastError) {
+TEST_P(SetSystemTimeToFailure, LeavesTheReasonInTheLastError) {
     test::FakeClock clock;
     clock.setError = GetParam().clockError;
-    SetLastError(0);
-    EXPECT_FALSE(platform::SetSystemTime(&GetParam().time));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(GetParam().error));
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::SetSystemTimeTo(&GetParam().time));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(GetParam().error));
     EXPECT_EQ(clock.sets.size(), GetParam().sets);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SetSystemTimeFailure,
+    Table, SetSystemTimeToFailure,
     testing::Values(SetFailureCase{"InvalidRecord", Utc(2024, 13, 1), 0, ERROR_INVALID_PARAMETER,
                                    0},
                     SetFailureCase{"Zeroed", SYSTEMTIME{}, 0, ERROR_INVALID_PARAMETER, 0},
@@ -219,21 +221,22 @@ TEST_P(StepFromReading, StepsOnlyASettingThatFollowsAReading) {
     SYSTEMTIME time{};
     const auto setReadingPlusAdded = [&] {
         FILETIME fileTime{};
-        ASSERT_TRUE(SystemTimeToFileTime(&time, &fileTime));
-        fileTime = MakeFileTime(FileTimeCount(fileTime) + static_cast<std::uint64_t>(c.added));
+        ASSERT_TRUE(platform::SystemTimeToFileTime(&time, &fileTime));
+        fileTime = platform::MakeFileTime(platform::FileTimeCount(fileTime) +
+                                          static_cast<std::uint64_t>(c.added));
         SYSTEMTIME wanted{};
-        ASSERT_TRUE(FileTimeToSystemTime(&fileTime, &wanted));
-        EXPECT_TRUE(platform::SetSystemTime(&wanted));
+        ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &wanted));
+        EXPECT_TRUE(platform::SetSystemTimeTo(&wanted));
     };
     if (c.order == Order::ReadOutsideThenSetInside) {
-        platform::GetSystemTime(&time);
+        platform::ReadSystemTime(&time);
     }
     {
         const platform::StepFromReading step;
         if (c.order == Order::SetOnly) {
             time = Utc(2024, 1, 5, 9, 3, 7, 45);
         } else if (c.order != Order::ReadOutsideThenSetInside) {
-            platform::GetSystemTime(&time);
+            platform::ReadSystemTime(&time);
         }
         setReadingPlusAdded();
         if (c.order == Order::ReadThenSetTwice) {
@@ -278,8 +281,8 @@ TEST(StepFromReading, AReadingNoCalendarHoldsIsNoBaseForAStep) {
     clock.reading = std::uint64_t{1} << 63;
     const platform::StepFromReading step;
     SYSTEMTIME time = Utc(2024, 1, 5, 9, 3, 7, 45);
-    platform::GetSystemTime(&time);  // cannot convert the reading; leaves the record
-    EXPECT_TRUE(platform::SetSystemTime(&time));
+    platform::ReadSystemTime(&time);  // cannot convert the reading; leaves the record
+    EXPECT_TRUE(platform::SetSystemTimeTo(&time));
     EXPECT_TRUE(clock.steps.empty());
     EXPECT_EQ(clock.sets, std::vector<std::uint64_t>{test::CountAt(1704445387, 450'000)});
 }
@@ -288,41 +291,41 @@ TEST(StepFromReading, OutsideOneAReadingThenASettingSets) {
     test::FakeClock clock;
     clock.reading = kReading;
     SYSTEMTIME time{};
-    platform::GetSystemTime(&time);
-    EXPECT_TRUE(platform::SetSystemTime(&time));
+    platform::ReadSystemTime(&time);
+    EXPECT_TRUE(platform::SetSystemTimeTo(&time));
     EXPECT_TRUE(clock.steps.empty());
     EXPECT_EQ(clock.sets, std::vector<std::uint64_t>{test::CountAt(1704445387, 450'000)});
 }
 
-TEST(GetSystemTime, IsAValidCalendarTimeNow) {
+TEST(ReadSystemTime, IsAValidCalendarTimeNow) {
     SYSTEMTIME now{};
-    platform::GetSystemTime(&now);
+    platform::ReadSystemTime(&now);
     FILETIME fileTime{};
-    EXPECT_TRUE(SystemTimeToFileTime(&now, &fileTime));
+    EXPECT_TRUE(platform::SystemTimeToFileTime(&now, &fileTime));
     EXPECT_GE(now.wYear, 2024);
 }
 
-TEST(GetSystemTimeAsFileTime, LiesBetweenTwoCalendarReadingsAroundIt) {
+TEST(ReadSystemTimeAsFileTime, LiesBetweenTwoCalendarReadingsAroundIt) {
     SYSTEMTIME before{};
     SYSTEMTIME after{};
     FILETIME now{};
-    platform::GetSystemTime(&before);
-    platform::GetSystemTimeAsFileTime(&now);
-    platform::GetSystemTime(&after);
+    platform::ReadSystemTime(&before);
+    platform::ReadSystemTimeAsFileTime(&now);
+    platform::ReadSystemTime(&after);
     FILETIME first{};
     FILETIME last{};
-    ASSERT_TRUE(SystemTimeToFileTime(&before, &first));
-    ASSERT_TRUE(SystemTimeToFileTime(&after, &last));
+    ASSERT_TRUE(platform::SystemTimeToFileTime(&before, &first));
+    ASSERT_TRUE(platform::SystemTimeToFileTime(&after, &last));
     // The calendar readings are cut to whole milliseconds; the count is not.
-    EXPECT_LE(FileTimeCount(first), FileTimeCount(now));
-    EXPECT_LT(FileTimeCount(now), FileTimeCount(last) + 10'000);
+    EXPECT_LE(platform::FileTimeCount(first), platform::FileTimeCount(now));
+    EXPECT_LT(platform::FileTimeCount(now), platform::FileTimeCount(last) + 10'000);
 }
 
 TEST(SystemTimeToFileTime, EndsOneMillisecondBeforeTheCalendarEnd) {
     const SYSTEMTIME last = Utc(30827, 12, 31, 23, 59, 59, 999);
     FILETIME fileTime{};
-    ASSERT_TRUE(SystemTimeToFileTime(&last, &fileTime));
-    EXPECT_EQ(FileTimeCount(fileTime) + 10'000, kFileTimeCalendarEnd);
+    ASSERT_TRUE(platform::SystemTimeToFileTime(&last, &fileTime));
+    EXPECT_EQ(platform::FileTimeCount(fileTime) + 10'000, platform::kFileTimeCalendarEnd);
 }
 
 }  // namespace

@@ -72,11 +72,14 @@ int Apply() {
         return 3;
     }
     SYSTEMTIME now{};
-    platform::GetSystemTime(&now);
+    platform::ReadSystemTime(&now);
     CNtpQueryClient client;
     const bool applied = client.ApplySystemTime(now, true);
-    std::printf("apply=%d error=%u token=%d %s\n", applied, GetLastError(), client.HoldsToken(),
-                Effective().c_str());
+    const std::uint32_t error = platform::GetLastError();
+    const std::string effective = Effective();
+    // Only a token that the client still holds can be released.
+    const bool token = client.ReleaseClockPrivilege();
+    std::printf("apply=%d error=%u token=%d %s\n", applied, error, token, effective.c_str());
     return 0;
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_query_client.h"
 #include "tests/support/fake_clock.h"
 
@@ -19,24 +19,25 @@ using test::Utc;
 // removed from the token, tests/support/win32/no_clock_right.cpp), and with
 // a clock of the test's own.
 
-TEST(ClockPrivilege, ReleaseSendsBackTheRecordWithOnlyTheEnabledBitCleared) {
-    LUID clock{};
-    ASSERT_TRUE(platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &clock));
-    CNtpQueryClient client;
-    EXPECT_FALSE(client.HoldsToken());
+// Whether the client holds a token shows in its release: only a held token
+// can be released, once. What the records do to the capability sets is seen
+// against the real kernel (kernel_privilege_test.cpp).
+bool HoldsToken(CNtpQueryClient& client) {
+    return client.ReleaseClockPrivilege();
+}
 
+TEST(ClockPrivilege, AcquireAsksForTheClockPrivilegeAndReleaseGivesBackTheToken) {
+    CNtpQueryClient client;
+    EXPECT_FALSE(client.ReleaseClockPrivilege());  // nothing acquired yet
+
+    platform::SetLastError(0);
     ASSERT_TRUE(client.AcquireClockPrivilege());
-    EXPECT_TRUE(client.HoldsToken());
-    EXPECT_EQ(client.ClockPrivilege().PrivilegeCount, 1u);
-    EXPECT_EQ(client.ClockPrivilege().Privileges[0].Attributes, SE_PRIVILEGE_ENABLED);
-    EXPECT_EQ(client.ClockPrivilege().Privileges[0].Luid.LowPart, clock.LowPart);
+    // The record named the clock privilege, enabled, which this process does
+    // not hold: that is no failure, only the last error says so.
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
 
     EXPECT_TRUE(client.ReleaseClockPrivilege());
-    EXPECT_FALSE(client.HoldsToken());
-    EXPECT_EQ(client.ClockPrivilege().PrivilegeCount, 1u);
-    EXPECT_EQ(client.ClockPrivilege().Privileges[0].Attributes, 0u);
-    EXPECT_EQ(client.ClockPrivilege().Privileges[0].Luid.LowPart, clock.LowPart);
-    EXPECT_EQ(client.ClockPrivilege().Privileges[0].Luid.HighPart, clock.HighPart);
+    EXPECT_FALSE(client.ReleaseClockPrivilege());  // the token went with the first release
 }
 
 struct ApplyCase {
@@ -61,16 +62,16 @@ TEST_P(ApplySystemTime, SetsTheClockOrKeepsTheReasonAcrossTheRelease) {
     if (c.acquireFirst) {
         ASSERT_TRUE(client.AcquireClockPrivilege());
     }
-    SetLastError(0);
+    platform::SetLastError(0);
     EXPECT_EQ(client.ApplySystemTime(c.time, c.enablePrivilege), c.applied);
     if (!c.applied) {
-        EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(c.error));
+        EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(c.error));
     }
     ASSERT_EQ(clock.sets.size(), c.sets);
     if (c.sets == 1) {
         EXPECT_EQ(clock.sets[0], test::CountAt(1704445387, 450'000));
     }
-    EXPECT_EQ(client.HoldsToken(), c.tokenAfterwards);
+    EXPECT_EQ(HoldsToken(client), c.tokenAfterwards);
 }
 
 const SYSTEMTIME kTime = Utc(2024, 1, 5, 9, 3, 7, 45);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_packet.h"
 #include "tests/support/case_name.h"
 

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "platform/calendar.h"
+#include "platform/system_time.h"
+
 namespace {
 
 using test::Utc;
@@ -83,16 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NtpTimestamp, ZeroIsTheEraTwoBaseInSecondsSince1601) {
     EXPECT_EQ(CNtpTimestamp().ToSeconds(), 13730452096.0);
-    EXPECT_EQ(FileTimeCount(CNtpTimestamp().ToFileTime()), 137304520960000000u);
+    EXPECT_EQ(platform::FileTimeCount(CNtpTimestamp().ToFileTime()), 137304520960000000u);
 }
 
 TEST(NtpTimestamp, NowIsTheCurrentTimeReadBack) {
     SYSTEMTIME before{};
-    platform::GetSystemTime(&before);
+    platform::ReadSystemTime(&before);
     const CNtpTimestamp now = CNtpTimestamp::Now();
     FILETIME beforeCount{};
-    ASSERT_TRUE(SystemTimeToFileTime(&before, &beforeCount));
-    const double lag = now.ToSeconds() - static_cast<double>(FileTimeCount(beforeCount)) / 1e7;
+    ASSERT_TRUE(platform::SystemTimeToFileTime(&before, &beforeCount));
+    const double lag =
+        now.ToSeconds() - static_cast<double>(platform::FileTimeCount(beforeCount)) / 1e7;
     // Read back at most a millisecond early, and not much later.
     EXPECT_GE(lag, -0.0011);
     EXPECT_LT(lag, 1.0);
@@ -101,9 +105,9 @@ TEST(NtpTimestamp, NowIsTheCurrentTimeReadBack) {
 TEST(NtpTimestamp, NowLiesBetweenTwoCalendarReadingsAroundIt) {
     SYSTEMTIME before{};
     SYSTEMTIME after{};
-    platform::GetSystemTime(&before);
+    platform::ReadSystemTime(&before);
     const CNtpTimestamp now = CNtpTimestamp::Now();
-    platform::GetSystemTime(&after);
+    platform::ReadSystemTime(&after);
     EXPECT_LE(CNtpTimestamp::FromSystemTime(before).Value(), now.Value());
     EXPECT_LE(now.Value(), CNtpTimestamp::FromSystemTime(after).Value());
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_packet.h"
 #include "sntp/ntp_query_client.h"
 #include "socket/socket_exception.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/error_numbers.h"
 #include "platform/sockets.h"
+#include "platform/system_headers.h"
 #include "sntp/ntp_packet.h"
 #include "sntp/ntp_query_client.h"
 #include "tests/support/error_of.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/socket/stream_to_listener.h"
 #include "tests/support/case_name.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/support/error_of.h"
 #include "tests/support/platform_loopback.h"

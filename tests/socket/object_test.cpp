@@ -1,7 +1,7 @@
 // The socket object's hold on its socket, on both systems.
 #include <gtest/gtest.h>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/support/error_of.h"
 #include "tests/support/platform_loopback.h"
@@ -65,7 +65,7 @@ TEST(SocketObject, OwnsItsSocketUntilDetached) {
         EXPECT_EQ(s.Handle(), INVALID_SOCKET);
     }
     EXPECT_TRUE(IsOpenSocket(handle));
-    closesocket(handle);
+    platform::CloseSocket(handle);
 }
 
 TEST(SocketObject, OpeningAgainOrAttachingClosesTheSocketItHeld) {

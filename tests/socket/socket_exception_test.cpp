@@ -22,7 +22,7 @@ TEST(SocketException, IsAStandardExceptionWithoutAMessage) {
 }
 
 TEST(ThrowError, ZeroTakesTheThreadsLastSocketError) {
-    WSASetLastError(10054);
+    platform::WSASetLastError(10054);
     try {
         CWSocket::ThrowError(0);
     } catch (const CWSocketException& e) {

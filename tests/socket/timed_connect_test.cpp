@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/socket/on_loopback.h"
 #include "tests/socket/stream_to_listener.h"

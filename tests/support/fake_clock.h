@@ -15,8 +15,8 @@ constexpr std::uint64_t CountAt(std::int64_t secondsSince1970, std::int64_t unit
 }
 
 // Stands in for the system clock for as long as it lives:
-// platform::GetSystemTime reads `reading` (the real time when it is empty),
-// and platform::SetSystemTime records the time it would set, or the amount
+// platform::ReadSystemTime reads `reading` (the real time when it is empty),
+// and platform::SetSystemTimeTo records the time it would set, or the amount
 // it would step by, and answers `setError`.
 class FakeClock final : public platform::SystemClock {
   public:

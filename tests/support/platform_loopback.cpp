@@ -14,7 +14,7 @@ BoundSocket::BoundSocket(int family, int type) : handle(platform::OpenSocket(fam
 
 BoundSocket::~BoundSocket() {
     if (handle != INVALID_SOCKET) {
-        closesocket(handle);
+        platform::CloseSocket(handle);
     }
 }
 
@@ -42,7 +42,7 @@ void BoundSocket::AcceptAndClose() const {
     if (accepted == INVALID_SOCKET) {
         throw std::runtime_error("cannot accept");
     }
-    closesocket(accepted);
+    platform::CloseSocket(accepted);
 }
 
 }  // namespace test

@@ -12,7 +12,7 @@ namespace {
 [[maybe_unused]] const bool socketsStarted = [] {
     if (!AfxSocketInit()) {
         std::fprintf(stderr, "cannot start the socket layer: %u\n",
-                     static_cast<unsigned>(GetLastError()));
+                     static_cast<unsigned>(platform::GetLastError()));
         std::abort();
     }
     return true;

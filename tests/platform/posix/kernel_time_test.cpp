@@ -3,6 +3,7 @@
 // outside [0, 1e9), so a negative amount must be whole seconds rounded toward
 // the past plus a positive rest; a truncating division gets this wrong.
 #include "platform/posix/kernel_time.h"
+#include "platform/calendar.h"
 
 #include <gtest/gtest.h>
 

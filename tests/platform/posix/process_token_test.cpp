@@ -6,8 +6,8 @@
 
 #include <linux/capability.h>
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
+#include "platform/system_headers.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -19,8 +19,8 @@ namespace {
 
 class Token : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(platform::OpenProcessToken(&token)); }
-    void TearDown() override { EXPECT_TRUE(platform::CloseHandle(token)); }
+    void SetUp() override { ASSERT_TRUE(platform::OpenOwnProcessToken(&token)); }
+    void TearDown() override { EXPECT_TRUE(platform::CloseProcessToken(token)); }
 
     static TOKEN_PRIVILEGES Clock(std::uint32_t attributes) {
         return TOKEN_PRIVILEGES{1, {{{CAP_SYS_TIME, 0}, attributes}}};
@@ -29,31 +29,31 @@ class Token : public testing::Test {
     HANDLE token = nullptr;
 };
 
-TEST(LookupPrivilegeValue, TheClocksPrivilegeIsCapSysTime) {
+TEST(LookupLocalPrivilege, TheClocksPrivilegeIsCapSysTime) {
     LUID luid{1, 1};
-    ASSERT_TRUE(platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &luid));
+    ASSERT_TRUE(platform::LookupLocalPrivilege(SE_SYSTEMTIME_NAME, &luid));
     EXPECT_EQ(luid.LowPart, static_cast<std::uint32_t>(CAP_SYS_TIME));
     EXPECT_EQ(luid.HighPart, 0);
 }
 
-TEST(LookupPrivilegeValue, KnowsNoOtherName) {
+TEST(LookupLocalPrivilege, KnowsNoOtherName) {
     const char* const names[] = {"SeShutdownPrivilege", "sesystemtimeprivilege", "", nullptr};
     for (const char* name : names) {
         LUID luid{};
-        SetLastError(0);
-        EXPECT_FALSE(platform::LookupPrivilegeValue(name, &luid)) << (name ? name : "null");
-        EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NO_SUCH_PRIVILEGE));
+        platform::SetLastError(0);
+        EXPECT_FALSE(platform::LookupLocalPrivilege(name, &luid)) << (name ? name : "null");
+        EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_NO_SUCH_PRIVILEGE));
     }
 }
 
 TEST_F(Token, APrivilegeNotHeldIsNotAssignedAndNoFailure) {
-    SetLastError(0);
-    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, Clock(SE_PRIVILEGE_ENABLED)));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
+    platform::SetLastError(0);
+    EXPECT_TRUE(platform::ApplyTokenPrivileges(token, Clock(SE_PRIVILEGE_ENABLED)));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
 
-    SetLastError(1);
-    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, Clock(0)));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_SUCCESS));
+    platform::SetLastError(1);
+    EXPECT_TRUE(platform::ApplyTokenPrivileges(token, Clock(0)));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_SUCCESS));
 }
 
 struct RefusalCase {
@@ -64,9 +64,9 @@ struct RefusalCase {
 class TokenRefusal : public Token, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(TokenRefusal, IsAnInvalidParameter) {
-    SetLastError(0);
-    EXPECT_FALSE(platform::AdjustTokenPrivileges(token, GetParam().privileges));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::ApplyTokenPrivileges(token, GetParam().privileges));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TokenRefusal,
@@ -76,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TokenRefusal,
                                          RefusalCase{"HighPartSet", {1, {{{CAP_SYS_TIME, 1}, 0}}}}),
                          test::CaseName());
 
-TEST(AdjustTokenPrivileges, NeedsAnOpenToken) {
-    SetLastError(0);
-    EXPECT_FALSE(platform::AdjustTokenPrivileges(nullptr, TOKEN_PRIVILEGES{}));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+TEST(ApplyTokenPrivileges, NeedsAnOpenToken) {
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::ApplyTokenPrivileges(nullptr, TOKEN_PRIVILEGES{}));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

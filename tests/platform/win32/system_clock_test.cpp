@@ -9,9 +9,10 @@
 
 #include <cstdint>
 
-#include "platform/error_numbers.h"
+#include "platform/calendar.h"
 #include "platform/last_error.h"
 #include "platform/process_token.h"
+#include "platform/system_headers.h"
 #include "platform/system_time.h"
 
 namespace {
@@ -20,22 +21,22 @@ constexpr std::uint64_t kUnitsPerSecond = 10'000'000;
 
 std::uint64_t Now() {
     FILETIME now{};
-    platform::GetSystemTimeAsFileTime(&now);
-    return FileTimeCount(now);
+    platform::ReadSystemTimeAsFileTime(&now);
+    return platform::FileTimeCount(now);
 }
 
 TEST(SystemClock, TheTestProgramsTokenHoldsNoClockPrivilege) {
     // Enabling a privilege that the token does not hold succeeds and says so
     // only in the last error.
     HANDLE token = nullptr;
-    ASSERT_TRUE(platform::OpenProcessToken(&token));
+    ASSERT_TRUE(platform::OpenOwnProcessToken(&token));
     TOKEN_PRIVILEGES enabled{};
     enabled.PrivilegeCount = 1;
     enabled.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    ASSERT_TRUE(platform::LookupPrivilegeValue(SE_SYSTEMTIME_NAME, &enabled.Privileges[0].Luid));
-    EXPECT_TRUE(platform::AdjustTokenPrivileges(token, enabled));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
-    platform::CloseHandle(token);
+    ASSERT_TRUE(platform::LookupLocalPrivilege(SE_SYSTEMTIME_NAME, &enabled.Privileges[0].Luid));
+    EXPECT_TRUE(platform::ApplyTokenPrivileges(token, enabled));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_NOT_ALL_ASSIGNED));
+    platform::CloseProcessToken(token);
 }
 
 TEST(SystemClock, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
@@ -43,13 +44,13 @@ TEST(SystemClock, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
     // without making it, which would hide the refusal; this 1314 is Wine's
     // own answer under Wine, the system's under Windows.
     const std::uint64_t before = Now();
-    const FILETIME later = MakeFileTime(before + 3600 * kUnitsPerSecond);
+    const FILETIME later = platform::MakeFileTime(before + 3600 * kUnitsPerSecond);
     SYSTEMTIME record{};
-    ASSERT_TRUE(FileTimeToSystemTime(&later, &record));
+    ASSERT_TRUE(platform::FileTimeToSystemTime(&later, &record));
 
-    SetLastError(0);
-    EXPECT_FALSE(platform::SetSystemTime(&record));
-    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(ERROR_PRIVILEGE_NOT_HELD));
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::SetSystemTimeTo(&record));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_PRIVILEGE_NOT_HELD));
     EXPECT_LT(Now() - before, 60 * kUnitsPerSecond);
 }
 

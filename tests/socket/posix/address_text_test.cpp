@@ -93,7 +93,7 @@ TEST(AddressText, AFailedConversionCarriesTheReasonTheCallGave) {
     sockaddr_storage unknown{};
     unknown.ss_family = 12345;
     std::uint32_t port = kUntouched;
-    WSASetLastError(4242);  // not the reason: getnameinfo does not set it
+    platform::WSASetLastError(4242);  // not the reason: getnameinfo does not set it
     EXPECT_EQ(ErrorOf([&] {
                   CWSocket::AddressTextOfLength(Raw(unknown), sizeof unknown, NI_NUMERICHOST,
                                                 &port);

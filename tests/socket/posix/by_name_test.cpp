@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/socket/posix/raw_address.h"
 #include "tests/support/sockets.h"

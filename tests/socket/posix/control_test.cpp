@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "platform/error_numbers.h"
+#include "platform/system_headers.h"
 #include "socket/socket.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sockets.h"

@@ -1,18 +1,16 @@
 #pragma once
 
-// What <windows.h> declares and the program uses, for systems without it:
-// the last-error value, the calendar and count records of the time calls and
-// their conversions, and the records of the process token.
+// The types and numbers of <windows.h> that the program names, for systems
+// without it: the calendar and count records of the time calls and the
+// records of the process token. The calls themselves are platform::'s own
+// (last_error.h, calendar.h, process_token.h), so that no call of the
+// portable code can reach the system past platform::.
 #include <cstdint>
 
 using HANDLE = void*;
 
 // The time-out value that means "wait without limit" where an operation says so.
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
-
-// The calling thread's last-error value.
-std::uint32_t GetLastError();
-void SetLastError(std::uint32_t errorNumber);
 
 // A calendar time in UTC, to the millisecond.
 struct SYSTEMTIME {
@@ -31,14 +29,6 @@ struct FILETIME {
     std::uint32_t dwLowDateTime;
     std::uint32_t dwHighDateTime;
 };
-
-// Fails with ERROR_INVALID_PARAMETER, and leaves *fileTime alone, for a record
-// outside years 1601 to 30827 or with a field out of its calendar range.
-bool SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);
-
-// Fails with ERROR_INVALID_PARAMETER for counts of 2^63 and more. The part of
-// the count below one millisecond is dropped.
-bool FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 
 // A privilege's identifier on this system: on Linux the capability's number
 // in LowPart.

@@ -1,9 +1,9 @@
 // The calendar conversions that Windows has in kernel32.
-#include "platform/system_time.h"
+#include "platform/calendar.h"
 
-#include "platform/error_numbers.h"
 #include "platform/last_error.h"
 
+namespace platform {
 namespace {
 
 constexpr std::int64_t kUnitsPerMillisecond = 10'000;
@@ -104,3 +104,5 @@ bool FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime) {
     *systemTime = CalendarFromUnits(units);
     return true;
 }
+
+}  // namespace platform

@@ -2,8 +2,8 @@
 
 // The Windows and Winsock error numbers under the names <winerror.h> and
 // <winsock2.h> give them, for systems without those headers: every number the
-// program reports belongs to that one numbering (error_table.h maps the
-// system's own numbers into it).
+// program reports belongs to that one numbering (platform/posix/error_table.h
+// maps the system's own numbers into it).
 inline constexpr int ERROR_SUCCESS = 0;
 inline constexpr int ERROR_ACCESS_DENIED = 5;
 inline constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;

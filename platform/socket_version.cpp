@@ -1,10 +1,12 @@
 #include "platform/socket_startup.h"
 
-#include "platform/app_framework.h"
-
 namespace platform {
 namespace {
 std::uint16_t versionAskedFor = kSocketVersion;
+}
+
+std::uint16_t SocketVersionAskedFor() {
+    return versionAskedFor;
 }
 
 SocketVersionReplacement::SocketVersionReplacement(std::uint16_t version)
@@ -17,7 +19,3 @@ SocketVersionReplacement::~SocketVersionReplacement() {
 }
 
 }  // namespace platform
-
-bool AfxSocketInit() {
-    return platform::StartSockets(platform::versionAskedFor);
-}
