@@ -59,8 +59,8 @@ bool CSNTPApp::InitInstance() {
     }
     ClockRight clockRight(commandLine.syncRequested);
     if (!AfxSocketInit()) {
-        const std::uint32_t reason =
-            platform::GetLastError();  // giving up sets a last error of its own
+        // Giving up the right sets a last error of its own.
+        const std::uint32_t reason = platform::GetLastError();
         clockRight.GiveUp();
         PrintSocketStartupFailure(reason);
         SetExitStatus(kExitFailure);

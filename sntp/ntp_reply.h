@@ -24,9 +24,8 @@ enum class ReplyRefusal {
 // holds, the leap indicator, the stratum, T2 and T3 of `result`, when it is
 // (T1 and T4 are the query's own, and the echoed originate timestamp is only
 // our cookie); otherwise returns the first rule it breaks and leaves `result`
-// alone. A reply longer
-// than the largest NTP reply never gets here: the receive already fails with
-// WSAEMSGSIZE.
+// alone. A reply longer than the largest NTP reply never gets here: the
+// receive already fails with WSAEMSGSIZE.
 ReplyRefusal DecodeReply(std::span<const std::uint8_t> datagram, CNtpTimestamp sent,
                          NtpQueryResult& result);
 
