@@ -36,11 +36,19 @@ class CNtpQueryClient {
     // just for the change when `enablePrivilege` is true. On false the last
     // error says why the clock was not set.
     bool ApplySystemTime(const SYSTEMTIME& systemTime, bool enablePrivilege);
+    // Moves the system clock by `to` minus `from` (UTC records) from wherever
+    // it stands at the change (platform::StepSystemTime), with the privilege
+    // and the last error as ApplySystemTime has them.
+    bool StepSystemTime(const SYSTEMTIME& from, const SYSTEMTIME& to, bool enablePrivilege);
 
     std::uint32_t timeoutMs = 5000;  // how long Query waits for the reply
     std::string bindAddress;         // local address for the query's socket; empty: none
 
   private:
+    // `change` of the clock, with the privilege enabled just for it when
+    // `enablePrivilege`; on false the last error is the change's own.
+    template <typename Change>
+    bool ChangeClock(bool enablePrivilege, Change change);
     void CloseToken();
 
     // Not null exactly while the privilege is enabled.
