@@ -22,7 +22,7 @@ using test::Utc;
 
 // Whether the client holds a token shows in its release: only a held token
 // can be released, once. What the records do to the capability sets is seen
-// against the real kernel (kernel_privilege_test.cpp).
+// against the real kernel (posix/kernel_privilege_test.cpp).
 bool HoldsToken(CNtpQueryClient& client) {
     return client.ReleaseClockPrivilege();
 }

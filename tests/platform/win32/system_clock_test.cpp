@@ -4,7 +4,7 @@
 // answers SetSystemTime itself), and one from another Wine build would meet
 // the wrapper's user namespace, which does not own the clock.
 // The Linux build's counterpart runs in user namespaces of its own
-// (tests/sntp/kernel_privilege_test.cpp).
+// (tests/sntp/posix/kernel_privilege_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
