@@ -37,8 +37,8 @@ bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
     const auto adjustment = static_cast<std::uint64_t>(ClockAdjustment(clockOffset));
     fileTime = platform::MakeFileTime(platform::FileTimeCount(fileTime) + adjustment);
     // The clock gets whole milliseconds; the conversion drops the rest.
-    SYSTEMTIME time{};
-    if (!platform::FileTimeToSystemTime(&fileTime, &time)) {
+    SYSTEMTIME corrected{};
+    if (!platform::FileTimeToSystemTime(&fileTime, &corrected)) {
         std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));
         return false;
@@ -46,7 +46,7 @@ bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
     // A step from the reading rather than a setting to the new time: the
     // process can be stopped at any instruction between the two, and a
     // setting would take the length of the stop off the clock.
-    if (!client.StepSystemTime(reading, time, false)) {
+    if (!client.StepSystemTime(reading, corrected, false)) {
         std::printf("Failed to set the local time. Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));
         return false;
