@@ -8,10 +8,12 @@
 //
 // On Linux the clock privilege is the capability CAP_SYS_TIME: held, it is
 // in the permitted set; enabled, it is in the effective set as well, and
-// acquiring it raises it there from the permitted set. A token is the process's capability state as
-// libcap reads it (a cap_t): opening the token reads that state, adjusting the token's privileges
-// changes it and writes it back to the process, and closing the token frees it. Linux keeps
-// capabilities per thread; the program has one thread, whose capabilities are the process's.
+// acquiring it raises it there from the permitted set. A token is the
+// process's capability state as libcap reads it (a cap_t): opening the token
+// reads that state, adjusting the token's privileges changes it and writes
+// it back to the process, and closing the token frees it. Linux keeps
+// capabilities per thread; the program has one thread, whose capabilities
+// are the process's.
 #include "platform/system_headers.h"
 
 namespace platform {

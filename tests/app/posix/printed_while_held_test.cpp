@@ -21,6 +21,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/sntp_app.h"
@@ -65,10 +66,10 @@ struct LineCase {
     const char* host;
     bool startUpRefused;
     int exitStatus;
-    // What the child printed, each line marked: the report (10 lines) comes
-    // while the privilege is held, for the step; the line that says why no
-    // step comes must not.
-    const char* printed;
+    // A pattern of what the child printed, each line marked: the report
+    // comes while the privilege is held, for the step; a line that says why
+    // there is no step must not.
+    std::string printed;
 };
 
 [[noreturn]] void RunTheProgramMarkingEachLine(const LineCase& c) {
@@ -115,56 +116,40 @@ TEST_P(PrintedWhileHeldInside, NoLineAfterTheRunKnowsItWillNotStep) {
     serving.insert(serving.end(), GetParam().serving.begin(), GetParam().serving.end());
     const test::Responder responder(serving);
     EXPECT_EXIT(RunTheProgramMarkingEachLine(GetParam()),
-                testing::ExitedWithCode(GetParam().exitStatus), GetParam().printed);
+                testing::ExitedWithCode(GetParam().exitStatus), GetParam().printed.c_str());
 }
 
-#define REPORT_WHILE_HELD "^(\\[held\\] [^\n]*\n){10}"
+// The report's ten lines, printed while the privilege is still held for the
+// step, and then `lines`.
+LineCase AfterTheReport(const char* name, std::vector<std::string> serving, int exitStatus,
+                        const std::string& lines) {
+    return {name,  std::move(serving), "127.0.0.1",
+            false, exitStatus,         "^(\\[held\\] [^\n]*\n){10}" + lines + "$"};
+}
+
+// The one line of a run that never got to a report.
+LineCase Alone(const char* name, const char* host, bool startUpRefused, const std::string& line) {
+    return {name, {}, host, startUpRefused, 1, "^" + line + "$"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrintedWhileHeldInside,
-    testing::Values(LineCase{"StartUpRefused",
-                             {},
-                             "127.0.0.1",
-                             true,
-                             1,
-                             "^Failed to initialize Winsock, Error:10092\n$"},
-                    // Nothing listens there.
-                    LineCase{"FailedQuery",
-                             {},
-                             "127.0.0.2",
-                             false,
-                             1,
-                             "^Failed to retrieve time from NTP server, Error:10061\n$"},
-                    LineCase{"NotSynchronized",
-                             {"--leap", "3"},
-                             "127.0.0.1",
-                             false,
-                             1,
-                             REPORT_WHILE_HELD
-                             "Server is not synchronized, not synchronizing clock\n$"},
-                    LineCase{"KissOfDeath",
-                             {"--stratum", "0"},
-                             "127.0.0.1",
-                             false,
-                             1,
-                             REPORT_WHILE_HELD
-                             "Server is not synchronized, not synchronizing clock\n$"},
-                    LineCase{"OverAnHour",
-                             {"--offset", "7200"},
-                             "127.0.0.1",
-                             false,
-                             1,
-                             REPORT_WHILE_HELD
-                             "Time difference was greater was 1 hour, not synchronizing clock\n"
-                             "You should first set the time manually to the approximate time\n$"},
-                    // The marks at work: a run that steps (the fake clock takes it)
-                    // prints its outcome before the privilege goes.
-                    LineCase{"Steps",
-                             {"--offset", "2.5"},
-                             "127.0.0.1",
-                             false,
-                             0,
-                             REPORT_WHILE_HELD "\\[held\\] Time was successfully synchronized\n$"}),
+    testing::Values(
+        Alone("StartUpRefused", "127.0.0.1", true, "Failed to initialize Winsock, Error:10092\n"),
+        // Nothing listens there.
+        Alone("FailedQuery", "127.0.0.2", false,
+              "Failed to retrieve time from NTP server, Error:10061\n"),
+        AfterTheReport("NotSynchronized", {"--leap", "3"}, 1,
+                       "Server is not synchronized, not synchronizing clock\n"),
+        AfterTheReport("KissOfDeath", {"--stratum", "0"}, 1,
+                       "Server is not synchronized, not synchronizing clock\n"),
+        AfterTheReport("OverAnHour", {"--offset", "7200"}, 1,
+                       "Time difference was greater was 1 hour, not synchronizing clock\n"
+                       "You should first set the time manually to the approximate time\n"),
+        // The marks at work: a run that steps (the fake clock takes the step)
+        // prints its outcome before the privilege goes.
+        AfterTheReport("Steps", {"--offset", "2.5"}, 0,
+                       "\\[held\\] Time was successfully synchronized\n")),
     test::CaseName());
 
 TEST(PrintedWhileHeld, RunsInAPrivateNetwork) {
