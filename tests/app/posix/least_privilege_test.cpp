@@ -76,11 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With /s, a run that will not step gives up the clock privilege as soon as
 // it knows, before it prints another line. strace holds the program at the
-// system call named while the shell beside it reads its capability
-// sets a second into the three-second hold: the write of the line that says
+// system call named while the shell beside it reads its capability sets a
+// second into the three-second hold: the write of the line that says
 // why (only writes to the output file count, -P: a sanitizer's runtime
 // writes to pipes of its own), or the end of a run that has no line left to
 // print. The first argument is the file that standard output goes to.
+// What is printed after the report reaches write(2) only when the run ends,
+// its output being fully buffered, so this sees the process as it leaves;
+// the moment each line is handed to the C library is
+// printed_while_held_test.cpp's.
 const char* const kReadStatusAtTheHold =
     "out=$1; shift; \"$@\" >\"$out\" & tracer=$!; sleep 1;"
     "read -r pid rest < /proc/$tracer/task/$tracer/children;"
