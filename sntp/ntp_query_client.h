@@ -28,9 +28,10 @@ class CNtpQueryClient {
     // all still gets true here; setting the clock is what then fails. On false
     // no token is held and the reason is in the last error.
     bool AcquireClockPrivilege();
-    // Disables the privilege again and closes the token, whether or not
-    // disabling succeeded; returns whether it did. Without a token (nothing
-    // acquired, or released already) there is nothing to disable: false.
+    // Takes the privilege out of the enabled state again and closes the
+    // token, whether or not that succeeded; returns whether it did. Without a
+    // token (nothing acquired, or released already) there is nothing to
+    // release: false. The privilege stays held (least_privilege.h).
     bool ReleaseClockPrivilege();
     // Sets the system clock to `systemTime` (UTC), with the privilege enabled
     // just for the change when `enablePrivilege` is true. On false the last
@@ -54,6 +55,6 @@ class CNtpQueryClient {
     // Not null exactly while the privilege is enabled.
     HANDLE tokenHandle = nullptr;
     // The record that enables the privilege and, with only the enabled bit
-    // cleared, disables it again.
+    // cleared, releases it again.
     TOKEN_PRIVILEGES tokenPrivileges{};
 };
