@@ -20,19 +20,15 @@ bool IsWithinLimit(double clockOffset) {
 }
 
 // With the privilege already enabled: the time now, after the report, not any
-// time of the exchange, moved by the offset and set at once. A failure line
-// is printed with the privilege still enabled, while the last error is still
-// the failed call's; the caller releases the privilege.
+// time of the exchange, moved by the offset, and the clock stepped at once by
+// the difference. A failure line is printed with the privilege still enabled,
+// while the last error is still the failed call's; the caller releases the
+// privilege.
 bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
-    // The setting below is computed from the reading below. A process can be
-    // stopped at any instruction between the two, so where the system can,
-    // the clock is moved by the new time minus the reading instead of set
-    // to the new time: a stop then changes nothing.
-    const platform::StepFromReading step;
-    SYSTEMTIME time{};
-    platform::ReadSystemTime(&time);
+    SYSTEMTIME reading{};
+    platform::ReadSystemTime(&reading);
     FILETIME fileTime{};
-    if (!platform::SystemTimeToFileTime(&time, &fileTime)) {
+    if (!platform::SystemTimeToFileTime(&reading, &fileTime)) {
         std::printf("Failed to convert current SYSTEMTIME to FILETIME, Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));
         return false;
@@ -41,12 +37,16 @@ bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
     const auto adjustment = static_cast<std::uint64_t>(ClockAdjustment(clockOffset));
     fileTime = platform::MakeFileTime(platform::FileTimeCount(fileTime) + adjustment);
     // The clock gets whole milliseconds; the conversion drops the rest.
-    if (!platform::FileTimeToSystemTime(&fileTime, &time)) {
+    SYSTEMTIME corrected{};
+    if (!platform::FileTimeToSystemTime(&fileTime, &corrected)) {
         std::printf("Failed to convert new FILETIME to SYSTEMTIME, Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));
         return false;
     }
-    if (!client.ApplySystemTime(time, false)) {
+    // A step from the reading rather than a setting to the new time: the
+    // process can be stopped at any instruction between the two, and a
+    // setting would take the length of the stop off the clock.
+    if (!client.StepSystemTime(reading, corrected, false)) {
         std::printf("Failed to set the local time. Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));
         return false;
@@ -61,23 +61,23 @@ std::int64_t ClockAdjustment(double clockOffset) {
     return static_cast<std::int64_t>(clockOffset * kUnitsPerSecond + 0.5);
 }
 
-bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result,
-                      const std::function<void()>& beforeRefusal) {
+bool MayStepClock(const NtpQueryResult& result) {
+    return ntp::IsSynchronized(result) && IsWithinLimit(result.clockOffset);
+}
+
+bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
     if (!ntp::IsSynchronized(result)) {
-        beforeRefusal();
         std::printf("Server is not synchronized, not synchronizing clock\n");
         return false;
     }
     if (!IsWithinLimit(result.clockOffset)) {
-        beforeRefusal();
         std::printf("Time difference was greater was 1 hour, not synchronizing clock\n");
         std::printf("You should first set the time manually to the approximate time\n");
         return false;
     }
 
-    // The privilege first: from the reading of the clock to its setting
-    // nothing may stand that the process can be stopped in (not even a
-    // system call), or the length of the stop is taken off the clock.
+    // The privilege first: from the reading of the clock to its step nothing
+    // may stand that the process can be stopped in (not even a system call).
     if (!client.AcquireClockPrivilege()) {
         std::printf("Failed to set the local time. Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));

@@ -15,18 +15,18 @@ namespace {
 
 constexpr std::uint32_t kNtpPort = 123;
 
-// With /s the process holds the right to set the clock, disabled, from its
+// With /s the process holds the clock privilege, not enabled, from its
 // start to its one step. A run that will not step has no use for it, so it
-// goes as soon as the run knows, before any further line is printed: a
-// printed line is what a caller waits for, and may act on, while the
-// process still runs. Giving up a held right cannot be refused; were it
+// is given up as soon as the run knows, before any further line is printed:
+// a printed line is what a caller waits for, and may act on, while the
+// process still runs. Giving up a held privilege cannot be refused; were it
 // ever, the process ends soon after all the same.
-class ClockRight {
+class HeldClockPrivilege {
   public:
-    explicit ClockRight(bool holding) : held(holding) {}
-    ~ClockRight() { GiveUp(); }
-    ClockRight(const ClockRight&) = delete;
-    ClockRight& operator=(const ClockRight&) = delete;
+    explicit HeldClockPrivilege(bool holding) : held(holding) {}
+    ~HeldClockPrivilege() { GiveUp(); }
+    HeldClockPrivilege(const HeldClockPrivilege&) = delete;
+    HeldClockPrivilege& operator=(const HeldClockPrivilege&) = delete;
 
     void GiveUp() {
         if (held) {
@@ -45,7 +45,7 @@ bool CSNTPApp::InitInstance() {
     CMyCommandLineInfo commandLine;
     ParseCommandLine(commandLine);
     // Name resolution, the reply's parsing and the report run with no
-    // privilege at all; only /s keeps the right to set the clock, disabled.
+    // privilege at all; only /s keeps the clock privilege, not enabled.
     if (!platform::KeepOnlyClockPrivilege(commandLine.syncRequested &&
                                           !commandLine.fileName.empty())) {
         PrintPrivilegeFailure(platform::GetLastError());
@@ -57,11 +57,11 @@ bool CSNTPApp::InitInstance() {
         SetExitStatus(kExitUsage);
         return false;
     }
-    ClockRight clockRight(commandLine.syncRequested);
+    HeldClockPrivilege clockPrivilege(commandLine.syncRequested);
     if (!AfxSocketInit()) {
-        // Giving up the right sets a last error of its own.
+        // Giving up the privilege sets a last error of its own.
         const std::uint32_t reason = platform::GetLastError();
-        clockRight.GiveUp();
+        clockPrivilege.GiveUp();
         PrintSocketStartupFailure(reason);
         SetExitStatus(kExitFailure);
         return false;
@@ -78,18 +78,23 @@ bool CSNTPApp::InitInstance() {
         // A script that reads the report must have it before the clock
         // moves: a report that cannot be written leaves the clock alone.
         if (!FlushStandardOutput()) {
-            clockRight.GiveUp();
+            clockPrivilege.GiveUp();
             SetExitStatus(kExitFailure);
             return false;
         }
+        // A result that may not step has no use for the privilege, not even
+        // while its refusal is printed.
+        if (!MayStepClock(result)) {
+            clockPrivilege.GiveUp();
+        }
         // With /s, success means the clock was set.
-        const bool set = SynchronizeClock(client, result, [&clockRight] { clockRight.GiveUp(); });
-        // Whatever became of the step, the right is not needed again.
-        clockRight.GiveUp();
+        const bool set = SynchronizeClock(client, result);
+        // Whatever became of the step, the privilege is not needed again.
+        clockPrivilege.GiveUp();
         SetExitStatus(set ? kExitSuccess : kExitFailure);
     } catch (const CWSocketException& failure) {
         // The client is gone already, as the failure left its scope.
-        clockRight.GiveUp();
+        clockPrivilege.GiveUp();
         PrintQueryFailure(failure.errorCode);
         SetExitStatus(kExitFailure);
     }

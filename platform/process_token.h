@@ -6,14 +6,14 @@
 // step gives them (the records, HANDLE and SE_SYSTEMTIME_NAME are the
 // system's).
 //
-// On Linux the right to set the clock is the capability CAP_SYS_TIME: a
-// privilege that is held but disabled is CAP_SYS_TIME in the permitted set
-// and not in the effective set, and enabling it raises it into the effective
-// set. A token is the process's capability state as libcap reads it (a
-// cap_t): opening the token reads that state, adjusting the token's
-// privileges changes it and writes it back to the process, and closing the
-// token frees it. Linux keeps capabilities per thread; the program has one
-// thread, whose capabilities are the process's.
+// On Linux the clock privilege is the capability CAP_SYS_TIME: held, it is
+// in the permitted set; enabled, it is in the effective set as well, and
+// acquiring it raises it there from the permitted set. A token is the
+// process's capability state as libcap reads it (a cap_t): opening the token
+// reads that state, adjusting the token's privileges changes it and writes
+// it back to the process, and closing the token frees it. Linux keeps
+// capabilities per thread; the program has one thread, whose capabilities
+// are the process's.
 #include "platform/system_headers.h"
 
 namespace platform {
@@ -41,11 +41,11 @@ bool ApplyTokenPrivileges(HANDLE token, const TOKEN_PRIVILEGES& privileges);
 // close.
 bool CloseProcessToken(HANDLE token);
 
-// Disables the clock privilege when it is enabled (on Linux: clears
-// CAP_SYS_TIME from the effective set when the program runs as root, or from
-// a file with that capability effective), so that it is enabled only while
-// the clock is being set, whoever runs the program. The program's entry calls
-// this before anything else.
-bool DisableClockPrivilege();
+// Releases the clock privilege when the process starts with it enabled (on
+// Linux: clears CAP_SYS_TIME from the effective set when the program runs as
+// root, or from a file with that capability effective), so that it is
+// enabled only while the clock is being set, whoever runs the program. The
+// program's entry calls this before anything else.
+bool ReleaseClockPrivilegeAtStart();
 
 }  // namespace platform

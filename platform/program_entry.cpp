@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     // A closed pipe on standard output must end the run with 1, not a signal.
     platform::TreatBrokenPipeAsError();
     // Run as root, or from a file whose capability is effective, the program
-    // would hold the right to set the clock enabled all along; it is enabled
-    // only around the change instead.
-    if (!platform::DisableClockPrivilege()) {
+    // would hold the clock privilege enabled all along; it is enabled only
+    // around the change instead. The line keeps its words: scripts match it.
+    if (!platform::ReleaseClockPrivilegeAtStart()) {
         std::puts("Failed to disable the right to set the clock");
         return 1;
     }

@@ -1,13 +1,16 @@
 #pragma once
 
+// The replaceable clock that the time calls of system_time.h work on, and
+// the system's own real-time clock behind it.
+
 #include <cstdint>
 
 namespace platform {
 
-// The clock that platform::ReadSystemTime reads and platform::SetSystemTimeTo
-// sets (system_time.h). It counts what its callers count: 100-ns units since
-// 1601-01-01 00:00:00 UTC, a FILETIME's count. Each system converts to its own form
-// once, at its edge (platform/posix, platform/win32).
+// The clock that platform::ReadSystemTime reads, platform::SetSystemTimeTo
+// sets and platform::StepSystemTime moves. It counts what its callers count:
+// 100-ns units since 1601-01-01 00:00:00 UTC, a FILETIME's count. Each system
+// converts to its own form once, at its edge (platform/posix, platform/win32).
 //
 // The program always uses the system's (SystemRealTimeClock); tests put a
 // clock of their own in its place (ClockReplacement), so that a test of the

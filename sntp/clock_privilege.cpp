@@ -42,21 +42,31 @@ bool CNtpQueryClient::ReleaseClockPrivilege() {
     return disabled;
 }
 
-bool CNtpQueryClient::ApplySystemTime(const SYSTEMTIME& systemTime, bool enablePrivilege) {
+template <typename Change>
+bool CNtpQueryClient::ChangeClock(bool enablePrivilege, Change change) {
     if (enablePrivilege && !AcquireClockPrivilege()) {
         return false;
     }
-    const bool set = platform::SetSystemTimeTo(&systemTime);
+    const bool changed = change();
     // The release sets the last error of its own; the caller needs the reason
-    // why the clock was not set.
+    // why the clock was not changed.
     const std::uint32_t reason = platform::GetLastError();
     if (enablePrivilege) {
         ReleaseClockPrivilege();
     }
-    if (!set) {
+    if (!changed) {
         platform::SetLastError(reason);
     }
-    return set;
+    return changed;
+}
+
+bool CNtpQueryClient::ApplySystemTime(const SYSTEMTIME& systemTime, bool enablePrivilege) {
+    return ChangeClock(enablePrivilege, [&] { return platform::SetSystemTimeTo(&systemTime); });
+}
+
+bool CNtpQueryClient::StepSystemTime(const SYSTEMTIME& from, const SYSTEMTIME& to,
+                                     bool enablePrivilege) {
+    return ChangeClock(enablePrivilege, [&] { return platform::StepSystemTime(&from, &to); });
 }
 
 void CNtpQueryClient::CloseToken() {

@@ -73,15 +73,17 @@ constexpr ErrorRow kErrors[] = {
      {}},
 };
 
+// Whether a row's column of native values holds `value`; the zeros that fill
+// a column's unused places stand for no value.
 template <std::size_t N>
-bool Names(const std::array<int, N>& natives, int value) {
+bool ListsNativeValue(const std::array<int, N>& natives, int value) {
     return value != 0 && std::ranges::find(natives, value) != natives.end();
 }
 
 template <typename Column>
 int Map(int value, Column column) {
     for (const ErrorRow& row : kErrors) {
-        if (Names(row.*column, value)) {
+        if (ListsNativeValue(row.*column, value)) {
             return row.number;
         }
     }

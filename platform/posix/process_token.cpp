@@ -79,7 +79,7 @@ bool CloseProcessToken(HANDLE token) {
     return cap_free(token) == 0 ? true : FailWithErrno();
 }
 
-bool DisableClockPrivilege() {
+bool ReleaseClockPrivilegeAtStart() {
     HANDLE token = nullptr;
     if (!OpenOwnProcessToken(&token)) {
         return false;

@@ -21,7 +21,7 @@ bool CloseProcessToken(HANDLE token) {
     return token == nullptr || ::CloseHandle(token) != 0;
 }
 
-bool DisableClockPrivilege() {
+bool ReleaseClockPrivilegeAtStart() {
     // An elevated prompt's token holds the privilege disabled; this is for a
     // token that a caller handed over with it enabled.
     HANDLE token = nullptr;

@@ -10,7 +10,9 @@
 // only fits their argument types and adds the timed connect and the waits.
 namespace {
 
-int FailWith(int errorNumber) {
+// As platform/posix/fail_with.h's of the same name: the reason as the last
+// socket error, and the socket calls' failure value.
+int FailSocketCallWith(int errorNumber) {
     WSASetLastError(errorNumber);
     return SOCKET_ERROR;
 }
@@ -187,10 +189,10 @@ int GetSocketOption(SOCKET socketHandle, int level, int optionName, void* option
 int IoControlSocket(SOCKET socketHandle, std::int32_t command, std::uint32_t* argument) {
     // The same three commands as on every system; each reads and writes a u_long.
     if (!IsKnownControl(command)) {
-        return FailWith(WSAEINVAL);
+        return FailSocketCallWith(WSAEINVAL);
     }
     if (argument == nullptr) {
-        return FailWith(WSAEFAULT);
+        return FailSocketCallWith(WSAEFAULT);
     }
     u_long value = *argument;
     if (ioctlsocket(socketHandle, static_cast<long>(command), &value) == SOCKET_ERROR) {

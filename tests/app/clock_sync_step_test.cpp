@@ -44,8 +44,6 @@ const std::string kRefused =
     "You should first set the time manually to the approximate time\n";
 const std::string kNotSynchronized = "Server is not synchronized, not synchronizing clock\n";
 const std::string kSynchronized = "Time was successfully synchronized\n";
-// What the test's give-up prints, so that the output shows where it came.
-const std::string kGaveUp = "[the right to set the clock given up]\n";
 
 // 2024-01-05 09:03:07.045678901 UTC (the seam keeps 07.0456789), which the
 // step reads as 09:03:07.045.
@@ -73,7 +71,7 @@ StepCase Applied(const char* name, double offset, std::int64_t step) {
 
 StepCase Refused(const char* name, double offset, int leapIndicator = 0, int stratum = 2,
                  const std::string& output = kRefused) {
-    return {name, offset, leapIndicator, stratum, kNow, 0, kGaveUp + output, 0, std::nullopt};
+    return {name, offset, leapIndicator, stratum, kNow, 0, output, 0, std::nullopt};
 }
 
 class Step : public testing::TestWithParam<StepCase> {};
@@ -93,12 +91,13 @@ TEST_P(Step, PrintsItsOutcomeAndMovesTheClockOnlyWhenItSaysSo) {
     CNtpQueryClient client;
 
     testing::internal::CaptureStdout();
-    const bool synchronized =
-        SynchronizeClock(client, result, [] { std::printf("%s", kGaveUp.c_str()); });
+    const bool synchronized = SynchronizeClock(client, result);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
 
     EXPECT_EQ(synchronized, c.output == kSynchronized);
+    // The driver gives the privilege up first exactly for what is refused.
+    EXPECT_EQ(MayStepClock(result), c.reads == 1);
     EXPECT_EQ(clock.reads, c.reads);
     // A step computed from a reading is always a move, never a setting.
     EXPECT_TRUE(clock.sets.empty());

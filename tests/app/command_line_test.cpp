@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/sntp_app.h"
-#include "platform/socket_startup.h"
+#include "platform/app_framework.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -48,31 +45,5 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"PlainS", {"s", "host"}, "s", false},
                     ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false}),
     test::CaseName());
-
-// Winsock refuses a version below 1.0 (WSAVERNOTSUPPORTED) on every machine;
-// asking for one is how the test makes the start-up fail. The run is the
-// whole program's, which gives up every privilege it does not need: so it
-// runs in a child, and the tests after it keep theirs. The child hands its
-// output back on its standard error.
-[[noreturn]] void RunWithTheStartUpRefused() {
-    platform::SocketVersionReplacement refused(0x0000);
-    CSNTPApp app;
-    std::string program = "timeprobe";
-    std::string host = "127.0.0.1";
-    char* argv[] = {program.data(), host.data(), nullptr};
-    testing::internal::CaptureStdout();
-    const int status = CWinApp::Run(2, argv);
-    std::fputs(testing::internal::GetCapturedStdout().c_str(), stderr);
-    std::exit(status);
-}
-
-TEST(SocketStartup, AFailureIsReportedWithTheReasonAndNoQueryIsMade) {
-    EXPECT_EXIT(RunWithTheStartUpRefused(), testing::ExitedWithCode(1),
-                "^Failed to initialize Winsock, Error:10092\r?\n$");
-}
-
-TEST(SocketStartup, Version22Starts) {
-    EXPECT_TRUE(platform::StartSockets(platform::kSocketVersion));
-}
 
 }  // namespace

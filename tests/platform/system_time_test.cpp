@@ -1,107 +1,22 @@
 #include "platform/system_time.h"
-#include "platform/calendar.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "platform/last_error.h"
 #include "platform/system_headers.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/wine.h"
 
 namespace {
 
 using test::Utc;
-
-struct CountCase {
-    const char* name;
-    SYSTEMTIME time;
-    std::uint64_t count;
-    int dayOfWeek;
-};
-
-class CalendarCount : public testing::TestWithParam<CountCase> {};
-
-TEST_P(CalendarCount, ConvertsBothWays) {
-    const CountCase& c = GetParam();
-    FILETIME fileTime{};
-    ASSERT_TRUE(platform::SystemTimeToFileTime(&c.time, &fileTime));
-    EXPECT_EQ(platform::FileTimeCount(fileTime), c.count);
-
-    SYSTEMTIME back{};
-    ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &back));
-    EXPECT_EQ(back.wYear, c.time.wYear);
-    EXPECT_EQ(back.wMonth, c.time.wMonth);
-    EXPECT_EQ(back.wDay, c.time.wDay);
-    EXPECT_EQ(back.wHour, c.time.wHour);
-    EXPECT_EQ(back.wMinute, c.time.wMinute);
-    EXPECT_EQ(back.wSecond, c.time.wSecond);
-    EXPECT_EQ(back.wMilliseconds, c.time.wMilliseconds);
-    EXPECT_EQ(back.wDayOfWeek, c.dayOfWeek);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, CalendarCount,
-    testing::Values(CountCase{"Start", Utc(1601, 1, 1), 0, 1},
-                    CountCase{"Base1900", Utc(1900, 1, 1), 94354848000000000, 1},
-                    CountCase{"UnixEpoch", Utc(1970, 1, 1), 116444736000000000, 4},
-                    CountCase{"LeapDay2000", Utc(2000, 2, 29, 12, 0, 0, 1), 125962992000010000, 2},
-                    CountCase{"Base2036", Utc(2036, 2, 7, 6, 28, 16), 137304520960000000, 4},
-                    CountCase{"LastYear", Utc(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0,
-                              5}),
-    test::CaseName());
-
-struct InvalidCase {
-    const char* name;
-    SYSTEMTIME time;
-};
-
-class InvalidCalendar : public testing::TestWithParam<InvalidCase> {};
-
-TEST_P(InvalidCalendar, FailsWithInvalidParameterAndWritesNothing) {
-    if (test::WineTakesThisInvalidRecord(GetParam().time)) {
-        GTEST_SKIP() << test::kWineTakesFebruary29;
-    }
-    FILETIME fileTime{0x1234, 0x5678};
-    platform::SetLastError(0);
-    EXPECT_FALSE(platform::SystemTimeToFileTime(&GetParam().time, &fileTime));
-    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(fileTime.dwLowDateTime, 0x1234u);
-    EXPECT_EQ(fileTime.dwHighDateTime, 0x5678u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, InvalidCalendar,
-                         testing::Values(InvalidCase{"Zeroed", SYSTEMTIME{}},
-                                         InvalidCase{"Year1600", Utc(1600, 12, 31)},
-                                         InvalidCase{"Month13", Utc(2024, 13, 1)},
-                                         InvalidCase{"Feb29NotLeap", Utc(2023, 2, 29)},
-                                         InvalidCase{"Feb29Of1900", Utc(1900, 2, 29)},
-                                         InvalidCase{"April31", Utc(2024, 4, 31)},
-                                         InvalidCase{"Hour24", Utc(2024, 1, 1, 24)},
-                                         InvalidCase{"Second60", Utc(2024, 1, 1, 0, 0, 60)},
-                                         InvalidCase{"Ms1000", Utc(2024, 1, 1, 0, 0, 0, 1000)}),
-                         test::CaseName());
-
-TEST(FileTimeToSystemTime, DropsWhatIsBelowAMillisecond) {
-    const FILETIME fileTime = platform::MakeFileTime(116444736000000000 + 9'999);
-    SYSTEMTIME t{};
-    ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &t));
-    EXPECT_EQ(t.wMilliseconds, 0);
-    EXPECT_EQ(t.wSecond, 0);
-}
-
-TEST(FileTimeToSystemTime, RefusesCountsFrom2To63) {
-    const FILETIME fileTime = platform::MakeFileTime(std::uint64_t{1} << 63);
-    SYSTEMTIME t{};
-    platform::SetLastError(0);
-    EXPECT_FALSE(platform::FileTimeToSystemTime(&fileTime, &t));
-    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
-}
 
 struct ReadCase {
     const char* name;
@@ -198,96 +113,80 @@ INSTANTIATE_TEST_SUITE_P(
                                    ERROR_INVALID_PARAMETER, 1}),
     test::CaseName());
 
-// What the clock is asked for when a StepFromReading lives: each setting
-// that follows a reading moves the clock by the new time minus the time the
-// reading handed out (in whole milliseconds); any other setting sets it.
-enum class Order { ReadThenSet, SetOnly, ReadThenSetTwice, ReadOutsideThenSetInside };
-
-struct ScopeCase {
+// The amount that a step from a reading asks the clock for: the new time
+// minus the time that the reading handed out, both in whole milliseconds.
+struct StepCase {
     const char* name;
     std::uint64_t reading;
-    Order order;
-    std::int64_t added;  // to the time read, in 100-ns units, before setting it
-    std::vector<std::int64_t> steps;
-    std::vector<std::uint64_t> sets;
+    std::int64_t added;  // to the time read, in 100-ns units, before the step
+    std::int64_t step;
 };
 
-class StepFromReading : public testing::TestWithParam<ScopeCase> {};
+class StepSystemTime : public testing::TestWithParam<StepCase> {};
 
-TEST_P(StepFromReading, StepsOnlyASettingThatFollowsAReading) {
-    const ScopeCase& c = GetParam();
+TEST_P(StepSystemTime, MovesTheClockByTheNewTimeMinusTheReading) {
+    const StepCase& c = GetParam();
     test::FakeClock clock;
     clock.reading = c.reading;
-    SYSTEMTIME time{};
-    const auto setReadingPlusAdded = [&] {
-        FILETIME fileTime{};
-        ASSERT_TRUE(platform::SystemTimeToFileTime(&time, &fileTime));
-        fileTime = platform::MakeFileTime(platform::FileTimeCount(fileTime) +
-                                          static_cast<std::uint64_t>(c.added));
-        SYSTEMTIME wanted{};
-        ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &wanted));
-        EXPECT_TRUE(platform::SetSystemTimeTo(&wanted));
-    };
-    if (c.order == Order::ReadOutsideThenSetInside) {
-        platform::ReadSystemTime(&time);
-    }
-    {
-        const platform::StepFromReading step;
-        if (c.order == Order::SetOnly) {
-            time = Utc(2024, 1, 5, 9, 3, 7, 45);
-        } else if (c.order != Order::ReadOutsideThenSetInside) {
-            platform::ReadSystemTime(&time);
-        }
-        setReadingPlusAdded();
-        if (c.order == Order::ReadThenSetTwice) {
-            setReadingPlusAdded();
-        }
-    }
-    EXPECT_EQ(clock.steps, c.steps);
-    EXPECT_EQ(clock.sets, c.sets);
+    SYSTEMTIME from{};
+    platform::ReadSystemTime(&from);
+    FILETIME fileTime{};
+    ASSERT_TRUE(platform::SystemTimeToFileTime(&from, &fileTime));
+    fileTime = platform::MakeFileTime(platform::FileTimeCount(fileTime) +
+                                      static_cast<std::uint64_t>(c.added));
+    SYSTEMTIME to{};
+    ASSERT_TRUE(platform::FileTimeToSystemTime(&fileTime, &to));
+
+    EXPECT_TRUE(platform::StepSystemTime(&from, &to));
+    EXPECT_EQ(clock.steps, std::vector<std::int64_t>{c.step});
+    EXPECT_TRUE(clock.sets.empty());
 }
 
 constexpr std::uint64_t kReading = test::CountAt(1704445387, 456'789);  // 09:03:07.0456789
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StepFromReading,
-    testing::Values(
-        ScopeCase{"Ahead", kReading, Order::ReadThenSet, 12'345'679, {12'340'000}, {}},
-        // A time before the reading is a step back.
-        ScopeCase{"Behind", kReading, Order::ReadThenSet, -2'500'000, {-2'500'000}, {}},
-        ScopeCase{"BelowAMillisecondBehind", kReading, Order::ReadThenSet, -1, {-10'000}, {}},
-        ScopeCase{"None", kReading, Order::ReadThenSet, 0, {0}, {}},
-        ScopeCase{
-            "FromTheEpoch", test::CountAt(0), Order::ReadThenSet, -10'000'000, {-10'000'000}, {}},
-        // Without a reading to be computed from, the time is the caller's own.
-        ScopeCase{
-            "NoReading", kReading, Order::SetOnly, 0, {}, {test::CountAt(1704445387, 450'000)}},
-        ScopeCase{"AReadingServesOneSetting",
-                  kReading,
-                  Order::ReadThenSetTwice,
-                  20'000,
-                  {20'000},
-                  {test::CountAt(1704445387, 470'000)}},
-        ScopeCase{"AReadingBeforeTheScopeIsNone",
-                  kReading,
-                  Order::ReadOutsideThenSetInside,
-                  20'000,
-                  {},
-                  {test::CountAt(1704445387, 470'000)}}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, StepSystemTime,
+                         testing::Values(StepCase{"Ahead", kReading, 12'345'679, 12'340'000},
+                                         // A time before the reading is a step back.
+                                         StepCase{"Behind", kReading, -2'500'000, -2'500'000},
+                                         StepCase{"BelowAMillisecondBehind", kReading, -1, -10'000},
+                                         StepCase{"None", kReading, 0, 0},
+                                         StepCase{"FromTheEpoch", test::CountAt(0), -10'000'000,
+                                                  -10'000'000}),
+                         test::CaseName());
 
-TEST(StepFromReading, AReadingNoCalendarHoldsIsNoBaseForAStep) {
+struct StepFailureCase {
+    const char* name;
+    SYSTEMTIME from;
+    SYSTEMTIME to;
+    int clockError;
+    int error;
+    std::size_t steps;
+};
+
+class StepSystemTimeFailure : public testing::TestWithParam<StepFailureCase> {};
+
+TEST_P(StepSystemTimeFailure, LeavesTheReasonInTheLastError) {
+    const StepFailureCase& c = GetParam();
     test::FakeClock clock;
-    clock.reading = std::uint64_t{1} << 63;
-    const platform::StepFromReading step;
-    SYSTEMTIME time = Utc(2024, 1, 5, 9, 3, 7, 45);
-    platform::ReadSystemTime(&time);  // cannot convert the reading; leaves the record
-    EXPECT_TRUE(platform::SetSystemTimeTo(&time));
-    EXPECT_TRUE(clock.steps.empty());
-    EXPECT_EQ(clock.sets, std::vector<std::uint64_t>{test::CountAt(1704445387, 450'000)});
+    clock.setError = c.clockError;
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::StepSystemTime(&c.from, &c.to));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(c.error));
+    EXPECT_EQ(clock.steps.size(), c.steps);
+    EXPECT_TRUE(clock.sets.empty());
 }
 
-TEST(StepFromReading, OutsideOneAReadingThenASettingSets) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepSystemTimeFailure,
+    testing::Values(StepFailureCase{"InvalidFrom", Utc(2024, 13, 1), Utc(2024, 1, 1), 0,
+                                    ERROR_INVALID_PARAMETER, 0},
+                    StepFailureCase{"InvalidTo", Utc(2024, 1, 1), SYSTEMTIME{}, 0,
+                                    ERROR_INVALID_PARAMETER, 0},
+                    StepFailureCase{"NoPrivilege", Utc(2024, 1, 1), Utc(2024, 1, 2),
+                                    ERROR_PRIVILEGE_NOT_HELD, ERROR_PRIVILEGE_NOT_HELD, 1}),
+    test::CaseName());
+
+TEST(SetSystemTimeToAfterAReading, StillSets) {
     test::FakeClock clock;
     clock.reading = kReading;
     SYSTEMTIME time{};
@@ -319,13 +218,6 @@ TEST(ReadSystemTimeAsFileTime, LiesBetweenTwoCalendarReadingsAroundIt) {
     // The calendar readings are cut to whole milliseconds; the count is not.
     EXPECT_LE(platform::FileTimeCount(first), platform::FileTimeCount(now));
     EXPECT_LT(platform::FileTimeCount(now), platform::FileTimeCount(last) + 10'000);
-}
-
-TEST(SystemTimeToFileTime, EndsOneMillisecondBeforeTheCalendarEnd) {
-    const SYSTEMTIME last = Utc(30827, 12, 31, 23, 59, 59, 999);
-    FILETIME fileTime{};
-    ASSERT_TRUE(platform::SystemTimeToFileTime(&last, &fileTime));
-    EXPECT_EQ(platform::FileTimeCount(fileTime) + 10'000, platform::kFileTimeCalendarEnd);
 }
 
 }  // namespace

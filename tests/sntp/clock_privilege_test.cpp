@@ -15,13 +15,14 @@ namespace {
 using test::Utc;
 
 // In this process, which does not hold the clock privilege at all (on Linux
-// CAP_SYS_TIME, tests/support/posix/no_clock_right.cpp; on Windows the privilege
-// removed from the token, tests/support/win32/no_clock_right.cpp), and with
-// a clock of the test's own.
+// CAP_SYS_TIME, tests/support/posix/no_clock_privilege.cpp; on Windows the
+// privilege removed from the token,
+// tests/support/win32/no_clock_privilege.cpp), and with a clock of the
+// test's own.
 
 // Whether the client holds a token shows in its release: only a held token
 // can be released, once. What the records do to the capability sets is seen
-// against the real kernel (kernel_privilege_test.cpp).
+// against the real kernel (posix/kernel_privilege_test.cpp).
 bool HoldsToken(CNtpQueryClient& client) {
     return client.ReleaseClockPrivilege();
 }
@@ -47,14 +48,20 @@ struct ApplyCase {
     SYSTEMTIME time;
     int clockError;
     bool applied;
-    int error;  // the last error afterwards, when not applied
-    std::size_t sets;
+    int error;            // the last error afterwards, when not applied
+    std::size_t changes;  // of the clock: settings, or steps with `step`
     bool tokenAfterwards;
+    bool step = false;  // StepSystemTime from a second before `time`, not ApplySystemTime
 };
 
-class ApplySystemTime : public testing::TestWithParam<ApplyCase> {};
+const SYSTEMTIME kTime = Utc(2024, 1, 5, 9, 3, 7, 45);
+const SYSTEMTIME kSecondBefore = Utc(2024, 1, 5, 9, 3, 6, 45);
 
-TEST_P(ApplySystemTime, SetsTheClockOrKeepsTheReasonAcrossTheRelease) {
+// ApplySystemTime and its sibling StepSystemTime share their privilege and
+// last-error handling; each case says which of the two it calls.
+class ChangeTheClock : public testing::TestWithParam<ApplyCase> {};
+
+TEST_P(ChangeTheClock, ChangesItOrKeepsTheReasonAcrossTheRelease) {
     const ApplyCase& c = GetParam();
     test::FakeClock clock;
     clock.setError = c.clockError;
@@ -63,21 +70,30 @@ TEST_P(ApplySystemTime, SetsTheClockOrKeepsTheReasonAcrossTheRelease) {
         ASSERT_TRUE(client.AcquireClockPrivilege());
     }
     platform::SetLastError(0);
-    EXPECT_EQ(client.ApplySystemTime(c.time, c.enablePrivilege), c.applied);
+    const bool changed = c.step ? client.StepSystemTime(kSecondBefore, c.time, c.enablePrivilege)
+                                : client.ApplySystemTime(c.time, c.enablePrivilege);
+    EXPECT_EQ(changed, c.applied);
     if (!c.applied) {
         EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(c.error));
     }
-    ASSERT_EQ(clock.sets.size(), c.sets);
-    if (c.sets == 1) {
-        EXPECT_EQ(clock.sets[0], test::CountAt(1704445387, 450'000));
+    if (c.step) {
+        EXPECT_TRUE(clock.sets.empty());
+        ASSERT_EQ(clock.steps.size(), c.changes);
+        if (c.changes == 1) {
+            EXPECT_EQ(clock.steps[0], 10'000'000);
+        }
+    } else {
+        EXPECT_TRUE(clock.steps.empty());
+        ASSERT_EQ(clock.sets.size(), c.changes);
+        if (c.changes == 1) {
+            EXPECT_EQ(clock.sets[0], test::CountAt(1704445387, 450'000));
+        }
     }
     EXPECT_EQ(HoldsToken(client), c.tokenAfterwards);
 }
 
-const SYSTEMTIME kTime = Utc(2024, 1, 5, 9, 3, 7, 45);
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, ApplySystemTime,
+    Table, ChangeTheClock,
     testing::Values(
         ApplyCase{"Sets", false, true, kTime, 0, true, 0, 1, false},
         // The release leaves a last error of its own; the caller still sees the kernel's.
@@ -91,7 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A caller that enabled the privilege itself keeps it for further changes.
         ApplyCase{"WithoutEnablingKeepsTheCallersToken", true, false, kTime,
                   ERROR_PRIVILEGE_NOT_HELD, false, ERROR_PRIVILEGE_NOT_HELD, 1, true},
-        ApplyCase{"EnablingReleasesEvenAnEarlierToken", true, true, kTime, 0, true, 0, 1, false}),
+        ApplyCase{"EnablingReleasesEvenAnEarlierToken", true, true, kTime, 0, true, 0, 1, false},
+        ApplyCase{"Steps", false, true, kTime, 0, true, 0, 1, false, true},
+        ApplyCase{"StepWithoutPrivilege", false, true, kTime, ERROR_PRIVILEGE_NOT_HELD, false,
+                  ERROR_PRIVILEGE_NOT_HELD, 1, false, true},
+        ApplyCase{"StepFromAnInvalidRecord", false, true, Utc(2024, 13, 1), 0, false,
+                  ERROR_INVALID_PARAMETER, 0, false, true},
+        ApplyCase{"StepWithoutEnablingKeepsTheCallersToken", true, false, kTime,
+                  ERROR_PRIVILEGE_NOT_HELD, false, ERROR_PRIVILEGE_NOT_HELD, 1, true, true}),
     test::CaseName());
 
 }  // namespace

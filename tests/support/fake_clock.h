@@ -15,9 +15,10 @@ constexpr std::uint64_t CountAt(std::int64_t secondsSince1970, std::int64_t unit
 }
 
 // Stands in for the system clock for as long as it lives:
-// platform::ReadSystemTime reads `reading` (the real time when it is empty),
-// and platform::SetSystemTimeTo records the time it would set, or the amount
-// it would step by, and answers `setError`.
+// platform::ReadSystemTime reads `reading` (the real time when it is empty);
+// platform::SetSystemTimeTo records the time it would set, and
+// platform::StepSystemTime the amount it would step by, and both answer
+// `setError`.
 class FakeClock final : public platform::SystemClock {
   public:
     FakeClock();

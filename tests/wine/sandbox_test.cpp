@@ -100,7 +100,7 @@ class WindowsSandbox : public testing::TestWithParam<SandboxCase> {
     }
 };
 
-TEST_P(WindowsSandbox, WineRunsInAUserNamespaceWithoutTheClockRight) {
+TEST_P(WindowsSandbox, WineRunsInAUserNamespaceWithoutTheClockPrivilege) {
     test::BackgroundProcess run(GetParam().command(test::UnderWine({"127.0.0.1"})));
     std::optional<pid_t> wine;
     for (const auto deadline = std::chrono::steady_clock::now() + 4s;

@@ -12,8 +12,9 @@
 
 namespace {
 
-// The test programs run without CAP_SYS_TIME (tests/support/posix/no_clock_right.cpp):
-// this process is an account that does not hold the clock privilege at all.
+// The test programs run without CAP_SYS_TIME
+// (tests/support/posix/no_clock_privilege.cpp): this process is an account
+// that does not hold the clock privilege at all.
 // The privilege itself is tested against the kernel in child processes
 // (tests/sntp/clock_privilege_test.cpp).
 

@@ -1,10 +1,10 @@
 // The system's own clock under the Windows build. This program cannot set it:
-// its token has lost the clock privilege (tests/support/win32/no_clock_right.cpp).
+// its token has lost the clock privilege (tests/support/win32/no_clock_privilege.cpp).
 // Under Debian 12's Wine no clock change reaches the kernel at all (Wine
 // answers SetSystemTime itself), and one from another Wine build would meet
 // the wrapper's user namespace, which does not own the clock.
 // The Linux build's counterpart runs in user namespaces of its own
-// (tests/sntp/kernel_privilege_test.cpp).
+// (tests/sntp/posix/kernel_privilege_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "platform/process_token.h"
 #include "platform/system_headers.h"
 #include "platform/system_time.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -39,20 +40,35 @@ TEST(SystemClock, TheTestProgramsTokenHoldsNoClockPrivilege) {
     platform::CloseProcessToken(token);
 }
 
-TEST(SystemClock, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
+struct ChangeCase {
+    const char* name;
+    bool step;  // StepSystemTime from the time now, not SetSystemTimeTo
+};
+
+class SystemClockChange : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(SystemClockChange, RefusesAProgramWithoutThePrivilegeAndStaysWhereItWas) {
     // An hour ahead: Wine takes a change under half a second for done
     // without making it, which would hide the refusal; this 1314 is Wine's
     // own answer under Wine, the system's under Windows.
     const std::uint64_t before = Now();
+    const FILETIME now = platform::MakeFileTime(before);
     const FILETIME later = platform::MakeFileTime(before + 3600 * kUnitsPerSecond);
-    SYSTEMTIME record{};
-    ASSERT_TRUE(platform::FileTimeToSystemTime(&later, &record));
+    SYSTEMTIME from{};
+    SYSTEMTIME to{};
+    ASSERT_TRUE(platform::FileTimeToSystemTime(&now, &from));
+    ASSERT_TRUE(platform::FileTimeToSystemTime(&later, &to));
 
     platform::SetLastError(0);
-    EXPECT_FALSE(platform::SetSystemTimeTo(&record));
+    EXPECT_FALSE(GetParam().step ? platform::StepSystemTime(&from, &to)
+                                 : platform::SetSystemTimeTo(&to));
     EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_PRIVILEGE_NOT_HELD));
     EXPECT_LT(Now() - before, 60 * kUnitsPerSecond);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemClockChange,
+                         testing::Values(ChangeCase{"Set", false}, ChangeCase{"Step", true}),
+                         test::CaseName());
 
 TEST(SystemClock, ReadsToBelowAMillisecond) {
     // Two readings a moment apart differ by less than the 1 to 16 ms tick of

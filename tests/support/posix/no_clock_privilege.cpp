@@ -50,8 +50,7 @@ bool GiveUpTheClock() {
 
 [[maybe_unused]] const bool clockGivenUp = [] {
     if (!GiveUpTheClock()) {
-        std::fputs("cannot give up CAP_SYS_TIME; no test runs with the right to set the clock\n",
-                   stderr);
+        std::fputs("cannot give up CAP_SYS_TIME; no test runs with the clock privilege\n", stderr);
         std::abort();
     }
     return true;

@@ -139,7 +139,7 @@ TEST_P(HeldInTheStep, AsksTheKernelForThePrintedOffset) {
     // that the printed offset rounds.
     EXPECT_NEAR(asked, std::stod(offset[1].str()), 0.001 + 0.000'001) << r.err;
 
-    // After the step, the right to set the clock is gone.
+    // After the step, the clock privilege is gone.
     const std::string afterTheStep = call.suffix();
     EXPECT_NE(afterTheStep.find("{effective=0, permitted=0, inheritable=0}"), std::string::npos)
         << r.err;

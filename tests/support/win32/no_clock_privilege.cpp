@@ -30,9 +30,8 @@ bool RemoveTheClockPrivilege() {
 
 [[maybe_unused]] const bool clockGivenUp = [] {
     if (!RemoveTheClockPrivilege()) {
-        std::fputs(
-            "cannot remove SeSystemtimePrivilege; no test runs with the right to set the clock\n",
-            stderr);
+        std::fputs("cannot remove SeSystemtimePrivilege; no test runs with the clock privilege\n",
+                   stderr);
         std::abort();
     }
     return true;

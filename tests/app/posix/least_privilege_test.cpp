@@ -46,7 +46,7 @@ class LeastPrivilege : public testing::TestWithParam<PrivilegeCase> {
     void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
 };
 
-TEST_P(LeastPrivilege, OnlyTheClockRightIsKeptAndOnlyForTheStep) {
+TEST_P(LeastPrivilege, OnlyTheClockPrivilegeIsKeptAndOnlyForTheStep) {
     std::vector<std::string> command = {"sh", "-c", kReadStatusWhileHeld};
     command.insert(command.end(), GetParam().command.begin(), GetParam().command.end());
     const test::ProcessResult r =
@@ -67,20 +67,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LeastPrivilege,
     testing::Values(PrivilegeCase{"WithoutSync", {TIMEPROBE_BINARY, "127.0.0.1"}, 0},
                     PrivilegeCase{"WithSync", {TIMEPROBE_BINARY, "127.0.0.1", "/s"}, kClockBit},
-                    // Root without the clock right keeps nothing, /s or not.
-                    PrivilegeCase{"WithSyncButNoClockRight",
+                    // Root without the clock privilege keeps nothing, /s or not.
+                    PrivilegeCase{"WithSyncButNoClockPrivilege",
                                   {"setpriv", "--bounding-set", "-sys_time", "--", TIMEPROBE_BINARY,
                                    "127.0.0.1", "/s"},
                                   0}),
     test::CaseName());
 
-// With /s, a run that will not step gives up the right to set the clock as
-// soon as it knows, before it prints another line. strace holds the program
-// at the system call named while the shell beside it reads its capability
-// sets a second into the three-second hold: the write of the line that says
+// With /s, a run that will not step gives up the clock privilege as soon as
+// it knows, before it prints another line. strace holds the program at the
+// system call named while the shell beside it reads its capability sets a
+// second into the three-second hold: the write of the line that says
 // why (only writes to the output file count, -P: a sanitizer's runtime
 // writes to pipes of its own), or the end of a run that has no line left to
 // print. The first argument is the file that standard output goes to.
+// What is printed after the report reaches write(2) only when the run ends,
+// its output being fully buffered, so this sees the process as it leaves;
+// the moment each line is handed to the C library is
+// printed_while_held_test.cpp's.
 const char* const kReadStatusAtTheHold =
     "out=$1; shift; \"$@\" >\"$out\" & tracer=$!; sleep 1;"
     "read -r pid rest < /proc/$tracer/task/$tracer/children;"
@@ -101,7 +105,7 @@ class GivenUpWithoutAStep : public testing::TestWithParam<NoStepCase> {
     void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
 };
 
-TEST_P(GivenUpWithoutAStep, HoldsNoClockRightAtTheLineThatSaysWhy) {
+TEST_P(GivenUpWithoutAStep, HoldsNoClockPrivilegeAtTheLineThatSaysWhy) {
     const NoStepCase& c = GetParam();
     std::vector<std::string> responder = c.serving;
     responder.insert(responder.begin(), NTP_RESPONDER_BINARY);
