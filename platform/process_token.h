@@ -8,10 +8,10 @@
 //
 // On Linux the clock privilege is the capability CAP_SYS_TIME: held, it is
 // in the permitted set; enabled, it is in the effective set as well, and
-// acquiring it raises it there from the permitted set. A token is the
-// process's capability state as libcap reads it (a cap_t): opening the token
-// reads that state, adjusting the token's privileges changes it and writes
-// it back to the process, and closing the token frees it. Linux keeps
+// acquiring it raises it there from the permitted set. The token is the
+// process's capability sets, which the kernel keeps: opening and closing it
+// ask nothing of the kernel, and adjusting the token's privileges reads the
+// sets (capget) and writes them back changed (capset). Linux keeps
 // capabilities per thread; the program has one thread, whose capabilities
 // are the process's.
 #include "platform/system_headers.h"
