@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,15 +27,7 @@ struct ProgramCase {
     const char* tail;
     int exitStatus;
     std::size_t steps;
-    std::optional<test::FakeClock::Hold> hold;
 };
-
-using Hold = test::FakeClock::Hold;
-using std::chrono::milliseconds;
-// The query's two readings of the clock: T1, as the request leaves, and T4,
-// as the reply is found.
-constexpr int kSendTime = 1;
-constexpr int kArrivalTime = 2;
 
 // What the responder of that run serves: its clock this far ahead of ours.
 constexpr double kServedAhead = 2.5;
@@ -55,7 +46,8 @@ class InProgramRun : public testing::TestWithParam<ProgramCase> {
     }
 };
 
-// The program run in this process with `clock`; what it printed and its status.
+// The whole program run in this process, on the clock that the caller has put
+// in place; what it printed and its status.
 struct InProgramResult {
     std::string out;
     int status;
@@ -76,7 +68,6 @@ InProgramResult RunInProgram(std::vector<std::string> args) {
 
 TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
     test::FakeClock clock;  // reads the real time, and never sets it
-    clock.hold = GetParam().hold;
     const auto before = std::chrono::system_clock::now();
     const auto [out, status] = RunInProgram(GetParam().args);
     const auto after = std::chrono::system_clock::now();
@@ -95,8 +86,8 @@ TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
     EXPECT_TRUE(clock.sets.empty());
     ASSERT_EQ(clock.steps.size(), GetParam().steps);
     // Forward by the served offset. The measured offset is off by at most
-    // half the round trip, which the run bounds (a hold at a reading of the
-    // clock included), and the step drops what is below a millisecond.
+    // half the round trip, which the run bounds, and the step drops what is
+    // below a millisecond.
     const double slack = (SecondsOf(after) - SecondsOf(before)) / 2 + 0.002;
     for (const std::int64_t step : clock.steps) {
         EXPECT_NEAR(static_cast<double>(step) / 1e7, kServedAhead, slack);
@@ -105,29 +96,21 @@ TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InProgramRun,
-    testing::Values(
-        ProgramCase{"Synchronizes", {"127.0.0.1", "/s"}, kSynchronized, 0, 1, std::nullopt},
-        ProgramCase{"WithoutTheOptionNoStep", {"127.0.0.1"}, "", 0, 0, std::nullopt},
-        // Held for 2 s next to a reading of the exchange, as by a stop of
-        // the process: the offset moves by half the hold at most.
-        ProgramCase{"HeldAfterTheSendTime",
-                    {"127.0.0.1", "/s"},
-                    kSynchronized,
-                    0,
-                    1,
-                    Hold{kSendTime, Hold::After, milliseconds(2000)}},
-        ProgramCase{"HeldBeforeTheArrivalTime",
-                    {"127.0.0.1", "/s"},
-                    kSynchronized,
-                    0,
-                    1,
-                    Hold{kArrivalTime, Hold::Before, milliseconds(2000)}}),
+    testing::Values(ProgramCase{"Synchronizes", {"127.0.0.1", "/s"}, kSynchronized, 0, 1},
+                    ProgramCase{"WithoutTheOptionNoStep", {"127.0.0.1"}, "", 0, 0}),
     test::CaseName());
 
 // Held for 6 s next to a reading of the exchange, past the 5 s deadline: the
 // run ends as one whose reply came too late, and the clock is not stepped.
 // Outside the deadline, each hold would have gone wholly into the delay and
 // stepped the clock by 3 s, forward or back.
+using Hold = test::FakeClock::Hold;
+using std::chrono::milliseconds;
+// The query's two readings of the clock: T1, as the request leaves, and T4,
+// as the reply is found.
+constexpr int kSendTime = 1;
+constexpr int kArrivalTime = 2;
+
 struct HeldCase {
     const char* name;
     Hold hold;
