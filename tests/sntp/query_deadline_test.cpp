@@ -99,12 +99,12 @@ TEST_P(HeldQuery, EndsAtTheDeadlineOrMovesTheOffsetByHalfTheHoldAtMost) {
         EXPECT_EQ(result.destinationTime, CNtpTimestamp()) << "T4 written for no reply";
         return;
     }
-    // Our server's clock is ours: all of the offset is the hold's, half of
-    // it, up to the millisecond of each timestamp; never more than half of
-    // what the query took.
-    const double seconds = static_cast<double>(c.hold.length.count()) / 1000.0;
-    EXPECT_GE(result.clockOffset * c.offsetDirection, seconds / 2 - 0.002);
-    EXPECT_LE(result.clockOffset * c.offsetDirection, took / 2 + 0.002);
+    // Our server's clock is ours, so the offset is half the hold, off by at
+    // most half the rest of the query's time (the exchange's own round trip)
+    // and the millisecond of each timestamp: never more than half of what
+    // the query took.
+    const double held = static_cast<double>(c.hold.length.count()) / 1000.0;
+    EXPECT_NEAR(result.clockOffset * c.offsetDirection, held / 2, (took - held) / 2 + 0.002);
     EXPECT_LT(took, 5.0);
 }
 
