@@ -42,9 +42,15 @@ void CNtpQueryClient::Query(const char* host, NtpQueryResult& result, std::uint3
 
     const CNtpTimestamp cookie = RequestCookie();
     const ntp::Request request = ntp::BuildRequest(cookie);
+    // The deadline takes in both readings of our clock: it starts before T1
+    // is read, and its last look comes after T4 is read. A stop of the
+    // process next to either reading (a signal lands on the next interrupt,
+    // not only in a system call) then counts against the deadline as a stop
+    // in the wait does; outside it, the stop would go wholly into the delay
+    // and half into the offset, however long it was.
+    const auto deadline = platform::MonotonicNow() + std::chrono::milliseconds(timeoutMs);
     // T1 is ours alone: the server never sees it.
     const CNtpTimestamp sent = CNtpTimestamp::Now();
-    const auto deadline = platform::MonotonicNow() + std::chrono::milliseconds(timeoutMs);
     socket.Send(request.data(), static_cast<int>(request.size()), 0);
 
     // A reply first seen after the deadline is no reply, however it came to
@@ -53,12 +59,15 @@ void CNtpQueryClient::Query(const char* host, NtpQueryResult& result, std::uint3
     // half of it.
     const auto left = deadline - platform::MonotonicNow();
     const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left);
-    if (waitMs.count() <= 0 || !socket.WaitReadable(static_cast<std::uint32_t>(waitMs.count())) ||
-        platform::MonotonicNow() >= deadline) {
+    if (waitMs.count() <= 0 || !socket.WaitReadable(static_cast<std::uint32_t>(waitMs.count()))) {
         CWSocket::ThrowError(WSAETIMEDOUT);
     }
     // T4 is the moment the wait ended, before the datagram is read.
-    result.destinationTime = CNtpTimestamp::Now();
+    const CNtpTimestamp arrived = CNtpTimestamp::Now();
+    if (platform::MonotonicNow() >= deadline) {
+        CWSocket::ThrowError(WSAETIMEDOUT);
+    }
+    result.destinationTime = arrived;
 
     std::array<std::uint8_t, ntp::kMaxReplySize> reply{};
     const int received = socket.Receive(reply.data(), static_cast<int>(reply.size()), 0);

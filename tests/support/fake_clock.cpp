@@ -1,6 +1,7 @@
 #include "tests/support/fake_clock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace test {
 
@@ -8,12 +9,23 @@ FakeClock::FakeClock() : replacement(*this) {}
 
 std::uint64_t FakeClock::Read() {
     ++reads;
-    if (reading) {
-        return *reading;
+    const bool held = hold && hold->reading == reads;
+    if (held && hold->when == Hold::Before) {
+        std::this_thread::sleep_for(hold->length);
     }
-    using Units = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-    const auto now = std::chrono::floor<Units>(std::chrono::system_clock::now().time_since_epoch());
-    return CountAt(0, now.count());
+    std::uint64_t count = 0;
+    if (reading) {
+        count = *reading;
+    } else {
+        using Units = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+        const auto now =
+            std::chrono::floor<Units>(std::chrono::system_clock::now().time_since_epoch());
+        count = CountAt(0, now.count());
+    }
+    if (held && hold->when == Hold::After) {
+        std::this_thread::sleep_for(hold->length);
+    }
+    return count;
 }
 
 int FakeClock::Set(std::uint64_t count) {

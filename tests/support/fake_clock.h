@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,7 +19,8 @@ constexpr std::uint64_t CountAt(std::int64_t secondsSince1970, std::int64_t unit
 // platform::ReadSystemTime reads `reading` (the real time when it is empty);
 // platform::SetSystemTimeTo records the time it would set, and
 // platform::StepSystemTime the amount it would step by, and both answer
-// `setError`.
+// `setError`. With `hold`, the thread that makes the given reading is held
+// there, as a stopped process would be.
 class FakeClock final : public platform::SystemClock {
   public:
     FakeClock();
@@ -27,7 +29,16 @@ class FakeClock final : public platform::SystemClock {
     int Set(std::uint64_t count) override;
     int Step(std::int64_t units) override;
 
+    // Holds the reading thread for `length`, just before or just after the
+    // clock is read for the `reading`th time (counting from 1).
+    struct Hold {
+        int reading;
+        enum { Before, After } when;
+        std::chrono::milliseconds length;
+    };
+
     std::optional<std::uint64_t> reading;
+    std::optional<Hold> hold;
     int setError = 0;  // the error number that setting or stepping fails with; 0: it succeeds
     int reads = 0;
     std::vector<std::uint64_t> sets;

@@ -21,6 +21,10 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// The path of the running program, for a test that runs it again elsewhere;
+// empty if it cannot be read.
+std::string ThisProgram();
+
 // `command` with the sanitizers' leak checker off, for a command that runs
 // the program under strace: the checker cannot work under ptrace, and a
 // sanitized build would fail every such run for that alone.

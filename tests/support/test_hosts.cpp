@@ -2,9 +2,7 @@
 
 #include <netdb.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <sstream>
 
@@ -15,12 +13,6 @@ namespace test {
 namespace {
 
 constexpr const char* kInsideVariable = "TIMEPROBE_INSIDE_TEST_HOSTS";
-
-std::string ThisProgram() {
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    return length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
-}
 
 // How many tests this program lists for `filter`: gtest lists each test
 // indented under its suite's line.

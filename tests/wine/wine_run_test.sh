@@ -11,6 +11,10 @@
 #                      and the links planted beside it stay untouched
 #   explicit-prefix    --prefix wins over an inherited WINEPREFIX
 #   no-uid-map         an unreadable or empty uid map starts no Wine
+#   planted-folder     run by a user who is not root, a folder of another user
+#                      planted on the prefix's path is refused, also where a
+#                      user namespace shows it as the overflow uid; a prefix
+#                      made outside still runs in such a namespace
 #
 # Every Windows program here runs through the wrapper, which runs Wine only in
 # a user namespace of its own; the uid-map checks run it in one that the check
@@ -38,8 +42,10 @@ case_dir=$(mktemp -d "$work/$check.XXXXXX")
 export HOME=$case_dir/home
 mkdir "$HOME"
 prefixes=()
+also_clean_up=""  # a command of the check's own, run first
 clean_up() {
     local prefix folder
+    [ -z "$also_clean_up" ] || "$also_clean_up"
     for prefix in "${prefixes[@]}"; do
         "$wine_run" --prefix "$prefix" --stop-server >/dev/null 2>&1 || true
         folder=$(cat "$prefix/wineserver" 2>/dev/null) || continue
@@ -104,11 +110,14 @@ run_wrapper() {
     rm -f "$case_dir.err"
 }
 
+# The wrapper as the checks run it; planted-folder runs it as another user.
+wrapper=("$wine_run")
+
 # The wrapper refuses the prefix with exit status 73 and one line.
 expect_refused() {  # WHAT PREFIX COMMAND...
     local what=$1 prefix=$2
     shift 2
-    run_wrapper "$wine_run" --prefix "$prefix" "$@"
+    run_wrapper "${wrapper[@]}" --prefix "$prefix" "$@"
     [ "$status" -eq 73 ] || fail "$what, $*: status $status (expected 73); stderr: $err"
     [ -z "$out" ] || fail "$what, $*: printed $out"
     if [[ $err != "wine-run: refusing the prefix $prefix: "* ]] || [ "$(wc -l <<<"$err")" -ne 1 ]; then
@@ -267,6 +276,105 @@ no-uid-map)
         fi
         [ ! -e "$prefix" ] || fail "$hiding: the prefix was made, so Wine ran"
     done
+    ;;
+
+planted-folder)
+    # The caller (uid 61500) is not root; the planter (uid 61501) owns a
+    # folder where the wrapper would make one of the prefix's path. A mkdir
+    # ahead of the real one on the PATH has the planter plant it just as the
+    # wrapper makes it, after every check that came before.
+    [ "$(id -u)" -eq 0 ] || skip "only root can act as the two other users"
+    command -v setpriv >/dev/null || skip "setpriv is missing (util-linux)"
+    caller=61500 planter=61501
+    as() {  # UID COMMAND...
+        local uid=$1
+        shift
+        setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"
+    }
+    # The caller's servers, and Wine's folders under /tmp of the caller's,
+    # from every prefix made here (an accepted planted one too).
+    stop_callers_servers() {
+        local made folder
+        for made in "$case_dir"/mine/pfx "$case_dir"/tmp/*/pfx; do
+            [ -e "$made/wineserver" ] || continue
+            as "$caller" "$wine_run" --prefix "$made" --stop-server >/dev/null 2>&1 || true
+            server_ends "$made" || true
+            folder=$(cat "$made/wineserver")
+            if [[ $folder == wine-* ]] && [ -d "/tmp/$folder" ] && [ ! -L "/tmp/$folder" ] &&
+                [ "$(stat -c %u "/tmp/$folder")" = "$caller" ]; then
+                rm -rf -- "/tmp/$folder"
+            fi
+        done
+    }
+    also_clean_up=stop_callers_servers
+    chmod 755 "$case_dir"
+    mkdir -m 1777 "$case_dir/tmp"
+    mkdir -m 755 "$case_dir/hooks"
+    mkdir -m 700 "$case_dir/signals"
+    chmod 700 "$HOME"
+    chown "$caller:$caller" "$case_dir/signals" "$HOME"
+    cat >"$case_dir/hooks/mkdir" <<'HOOK'
+#!/bin/sh
+# Has $PLANT_AT planted before it makes it, as mkdir would.
+for last; do :; done
+if [ "$last" = "$PLANT_AT" ]; then
+    : >"$PLANT_SIGNAL"
+    tries=0
+    while [ ! -d "$PLANT_AT" ] && [ "$tries" -lt 500 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
+fi
+exec /bin/mkdir "$@"
+HOOK
+    chmod 755 "$case_dir/hooks/mkdir"
+    plant_when_asked() {  # FOLDER
+        local tries
+        for ((tries = 0; tries < 1000; ++tries)); do
+            if [ -e "$case_dir/signals/plant" ]; then
+                as "$planter" mkdir -m 1777 "$1"
+                return
+            fi
+            sleep 0.01
+        done
+    }
+    planted_and_empty() {  # FOLDER
+        [ "$(stat -c %u "$1")" = "$planter" ] || fail "$1 was never planted"
+        [ -z "$(ls -A "$1")" ] || fail "the wrapper made something in the planted $1"
+    }
+
+    # Planted as the wrapper makes the path, from outside a user namespace.
+    planted=$case_dir/tmp/shared
+    plant_when_asked "$planted" &
+    planting=$!
+    wrapper=(as "$caller" env PATH="$case_dir/hooks:$PATH" PLANT_AT="$planted"
+        PLANT_SIGNAL="$case_dir/signals/plant" "$wine_run")
+    expect_refused "planted as the path is made" "$planted/pfx" cmd.exe /c exit
+    wait "$planting"
+    [[ $err == *"$planted belongs to another user (uid $planter)"* ]] ||
+        fail "planted as the path is made: refused for another reason: $err"
+    planted_and_empty "$planted"
+
+    # Planted before a run in a user namespace of the caller's, which maps no
+    # root: there root's folders and the planter's show as one overflow uid,
+    # and no prefix is made on such a path.
+    planted=$case_dir/tmp/theirs
+    as "$planter" mkdir -m 1777 "$planted"
+    wrapper=(as "$caller" unshare -rn -- "$wine_run")
+    expect_refused "in a namespace that maps no root" "$planted/pfx" cmd.exe /c exit
+    planted_and_empty "$planted"
+
+    # A prefix made from outside runs in such a namespace all the same.
+    mkdir -m 755 "$case_dir/mine"
+    chown "$caller:$caller" "$case_dir/mine"
+    prefix=$case_dir/mine/pfx
+    status=0
+    as "$caller" "$wine_run" --prefix "$prefix" cmd.exe /c exit >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "a prefix of the caller's own was not made: status $status"
+    run_wrapper as "$caller" unshare -rn -- "$wine_run" --prefix "$prefix" cmd.exe /c echo ran
+    if [ "$status" -ne 0 ] || [ "$out" != $'ran\r' ]; then
+        fail "a made prefix in a namespace that maps no root: status $status, output $out; stderr: $err"
+    fi
     ;;
 
 *)

@@ -46,22 +46,31 @@ class InProgramRun : public testing::TestWithParam<ProgramCase> {
     }
 };
 
-TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
-    std::vector<std::string> args = GetParam().args;
+// The whole program run in this process, on the clock that the caller has put
+// in place; what it printed and its status.
+struct InProgramResult {
+    std::string out;
+    int status;
+};
+
+InProgramResult RunInProgram(std::vector<std::string> args) {
     args.insert(args.begin(), "timeprobe");
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    test::FakeClock clock;  // reads the real time, and never sets it
     CSNTPApp app;
-
     testing::internal::CaptureStdout();
-    const auto before = std::chrono::system_clock::now();
     const int status = CWinApp::Run(static_cast<int>(args.size()), argv.data());
+    return {testing::internal::GetCapturedStdout(), status};
+}
+
+TEST_P(InProgramRun, PrintsTheWholeReportBeforeTheStep) {
+    test::FakeClock clock;  // reads the real time, and never sets it
+    const auto before = std::chrono::system_clock::now();
+    const auto [out, status] = RunInProgram(GetParam().args);
     const auto after = std::chrono::system_clock::now();
-    const std::string out = testing::internal::GetCapturedStdout();
 
     const std::regex report(
         "Time was successfully retrieved from NTP server\n"
@@ -91,8 +100,56 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgramCase{"WithoutTheOptionNoStep", {"127.0.0.1"}, "", 0, 0}),
     test::CaseName());
 
+// Held for 6 s next to a reading of the exchange, past the 5 s deadline: the
+// run ends as one whose reply came too late, and the clock is not stepped.
+// Outside the deadline, each hold would have gone wholly into the delay and
+// stepped the clock by 3 s, forward or back.
+using Hold = test::FakeClock::Hold;
+using std::chrono::milliseconds;
+// The query's two readings of the clock: T1, as the request leaves, and T4,
+// as the reply is found.
+constexpr int kSendTime = 1;
+constexpr int kArrivalTime = 2;
+
+struct HeldCase {
+    const char* name;
+    Hold hold;
+};
+
+class HeldPastTheDeadline : public testing::TestWithParam<HeldCase> {
+  protected:
+    void SetUp() override {
+        if (!test::InsideTestHosts()) {
+            GTEST_SKIP() << "runs in its own namespace, from ProgramWithItsOwnClock";
+        }
+    }
+};
+
+TEST_P(HeldPastTheDeadline, EndsWith10060AndNoStep) {
+    test::FakeClock clock;
+    clock.hold = GetParam().hold;
+    const auto [out, status] = RunInProgram({"127.0.0.1", "/s"});
+    EXPECT_EQ(out, "Failed to retrieve time from NTP server, Error:10060\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_GE(clock.reads, GetParam().hold.reading) << "never held";
+    EXPECT_TRUE(clock.sets.empty());
+    EXPECT_TRUE(clock.steps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldPastTheDeadline,
+    testing::Values(HeldCase{"AfterTheSendTime", {kSendTime, Hold::After, milliseconds(6000)}},
+                    HeldCase{"BeforeTheArrivalTime",
+                             {kArrivalTime, Hold::Before, milliseconds(6000)}}),
+    test::CaseName());
+
 TEST(ProgramWithItsOwnClock, RunsInAPrivateNetwork) {
     test::ExpectPassingInTestHosts("Table/InProgramRun.*", "127.0.0.1 localhost\n",
+                                   {NTP_RESPONDER_BINARY, "--offset", kServedAheadText});
+}
+
+TEST(ProgramWithItsOwnClock, HeldPastTheDeadlineInAPrivateNetwork) {
+    test::ExpectPassingInTestHosts("Table/HeldPastTheDeadline.*", "127.0.0.1 localhost\n",
                                    {NTP_RESPONDER_BINARY, "--offset", kServedAheadText});
 }
 
