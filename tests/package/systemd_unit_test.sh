@@ -113,7 +113,7 @@ installed)
     cmake --install "$build" --prefix "$stage" >/dev/null
     unit=$stage/lib/systemd/system/$unit_name
     [ -f "$unit" ] || fail "cmake --install put no $unit_name in lib/systemd/system"
-    [ "$(setting "$unit" ExecStart)" = "$stage/bin/timeprobe %I /s" ] ||
+    [ "$(setting "$unit" ExecStart)" = "$stage/bin/timeprobe %i /s" ] ||
         fail "ExecStart=$(setting "$unit" ExecStart) in $unit"
     [ "$(stat -c %a "$unit")" = 644 ] || fail "$unit has mode $(stat -c %a "$unit")"
     verify_silently "$stage/share/man" "$unit" || fail "systemd-analyze verify refuses $unit"
@@ -132,7 +132,7 @@ installed)
     rm -rf "$destdir"
     DESTDIR=$destdir cmake --install "$build" --prefix /usr/local >/dev/null
     unit=$destdir/usr/local/lib/systemd/system/$unit_name
-    [ "$(setting "$unit" ExecStart)" = "/usr/local/bin/timeprobe %I /s" ] ||
+    [ "$(setting "$unit" ExecStart)" = "/usr/local/bin/timeprobe %i /s" ] ||
         fail "under DESTDIR, ExecStart=$(setting "$unit" ExecStart)"
     add_system_targets "$destdir"
     verify_silently "$destdir/usr/local/share/man" --root="$destdir" "$unit" ||
@@ -146,7 +146,7 @@ deb)
     root=$work/unit-deb
     unpack_deb "$root"
     unit=$root/lib/systemd/system/$unit_name
-    [ "$(setting "$unit" ExecStart)" = "/usr/bin/timeprobe %I /s" ] ||
+    [ "$(setting "$unit" ExecStart)" = "/usr/bin/timeprobe %i /s" ] ||
         fail "the packaged unit has ExecStart=$(setting "$unit" ExecStart)"
     add_system_targets "$root"
     verify_silently "$root/usr/share/man" --root="$root" "$unit" ||

@@ -145,8 +145,9 @@ NtpQueryResult Exchange(double t1, double t2, double t3, double t4) {
     return result;
 }
 
-// Seconds since 1601 as doubles carry about two microseconds of rounding.
-constexpr double kDoubleRounding = 1e-5;
+// The differences of whole milliseconds are exact; only their sum and half
+// are rounded, far below the 100 ns that a step counts in.
+constexpr double kDoubleRounding = 1e-9;
 
 TEST(DelayAndOffset, DelayLeavesOutTheTimeTheServerHeldTheRequest) {
     const NtpQueryResult r = Exchange(100.000, 100.020, 100.022, 100.040);
@@ -158,6 +159,17 @@ TEST(DelayAndOffset, OffsetIsNegativeWhenTheServerIsBehind) {
     const NtpQueryResult r = Exchange(100.500, 98.010, 98.010, 100.520);
     EXPECT_NEAR(r.roundTripDelay, 0.020, kDoubleRounding);
     EXPECT_NEAR(r.clockOffset, -2.500, kDoubleRounding);
+}
+
+// Seconds since 1601 as doubles are good to some 2 us only; taken as such,
+// these offsets came out a little short of their whole milliseconds, and a
+// step then moved the clock by a millisecond less.
+TEST(DelayAndOffset, WholeMillisecondsStayWhole) {
+    for (const double offset : {3598.999, -3599.001, 2.503, -1.251, 0.001}) {
+        const NtpQueryResult r = Exchange(5000.000, 5000.000 + offset, 5000.000 + offset, 5000.000);
+        EXPECT_NEAR(r.clockOffset, offset, kDoubleRounding) << offset;
+        EXPECT_EQ(r.roundTripDelay, 0.0) << offset;
+    }
 }
 
 struct SyncCase {

@@ -147,8 +147,10 @@ TEST(Query, ReportsTheTimeTheRequestLeftAsItsOriginate) {
     // back cut to the millisecond, and may lose one more to the read-back's
     // truncation; a T1 taken at the reply would give 0.
     EXPECT_GE(t4 - t1, 0.098);
-    EXPECT_DOUBLE_EQ(result.roundTripDelay, (t4 - t1) - (t3 - t2));
-    EXPECT_DOUBLE_EQ(result.clockOffset, ((t2 - t1) + (t3 - t4)) / 2);
+    // The result is taken from the exact differences of the timestamps;
+    // these seconds since 1601 are good to some 2 us each.
+    EXPECT_NEAR(result.roundTripDelay, (t4 - t1) - (t3 - t2), 1e-5);
+    EXPECT_NEAR(result.clockOffset, ((t2 - t1) + (t3 - t4)) / 2, 1e-5);
 }
 
 TEST(Query, NoAnswerTimesOutAfterTimeoutMs) {
