@@ -47,11 +47,14 @@ void SocketAddress::SetPort(std::uint16_t port) {
 std::string SocketAddress::ToString() const {
     char host[NI_MAXHOST] = "?";
     getnameinfo(Raw(), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-    const std::string port = std::to_string(Port());
+    std::string text = host;
     if (Family() == AF_INET6) {
-        return "[" + std::string(host) + "]:" + port;
+        text.insert(0, "[");
+        text += "]";
     }
-    return std::string(host) + ":" + port;
+    text += ":";
+    text += std::to_string(Port());
+    return text;
 }
 
 UdpSocket::UdpSocket(const SocketAddress& local) {
