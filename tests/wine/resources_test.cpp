@@ -1,7 +1,7 @@
 // What Windows reads from timeprobe.exe before it runs a line of it: the
-// oldest system its header names, the version resource that Explorer shows under Properties > Details, and the
-// manifest that decides how the process starts. Read back from the built
-// file, against the project's version and licence.
+// oldest system its header names, the version resource that Explorer shows under Properties >
+// Details, and the manifest that decides how the process starts. Read back from the built file,
+// against the project's version and licence.
 #include <gtest/gtest.h>
 
 #include <algorithm>

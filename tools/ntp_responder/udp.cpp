@@ -47,12 +47,11 @@ void SocketAddress::SetPort(std::uint16_t port) {
 std::string SocketAddress::ToString() const {
     char host[NI_MAXHOST] = "?";
     getnameinfo(Raw(), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-    std::string text = host;
-    if (Family() == AF_INET6) {
-        text.insert(0, "[");
-        text += "]";
-    }
-    text += ":";
+    const bool bracketed = Family() == AF_INET6;
+    std::string text;
+    text += bracketed ? "[" : "";
+    text += host;
+    text += bracketed ? "]:" : ":";
     text += std::to_string(Port());
     return text;
 }
