@@ -141,11 +141,9 @@ readme-install)
     # type may come from the environment. The test packages are hidden from
     # CMake, as in a program-only build, by the new build folder's cache.
     need readelf "Debian's binutils"
-    block=$(awk '/^## Install$/ { section = 1; next }
-        section && /^## / { exit }
-        section && /^```sh$/ { inside = 1; next }
-        inside && /^```$/ { exit }
-        inside { print }' "$source/README.md")
+    # shellcheck source=../../scripts/lib/readme.sh
+    source "$source/scripts/lib/readme.sh"
+    block=$(readme_install_block "$source/README.md")
     [ -n "$block" ] || fail "README.md has no sh block under ## Install"
     [[ $block == *"cmake --install"* ]] || fail "the README's Install block installs nothing: $block"
     copy=$work/readme-install
@@ -164,6 +162,9 @@ readme-install)
         PATH="$copy/no-make:$PATH" DESTDIR="$copy/destdir" \
         sh -ec "$(sed -E 's/^sudo +//' <<<"$block")" 2>&1) || status=$?
     [ $status -eq 0 ] || fail "the README's Install block failed ($status): $out"
+    # A program-only build builds the program and nothing else.
+    [ ! -e "$copy/source/build/tools/ntp_responder" ] ||
+        fail "the README's Install block built the test responder too"
 
     stage=$copy/destdir/usr/local
     same_files "the README's Install block installs other files" "$(printf '%s\n' \
