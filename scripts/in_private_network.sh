@@ -64,8 +64,10 @@ if [ ! -e /etc/hosts ] || [ ! -e /etc/nsswitch.conf ]; then
     mkdir "$etc_layer"
     mount -t tmpfs tmpfs "$etc_layer"
     mkdir "$etc_layer/upper" "$etc_layer/work"
+    # The kernel refuses the layer where /etc has mounts of its own inside.
     mount -t overlay overlay \
-        -o "lowerdir=/etc,upperdir=$etc_layer/upper,workdir=$etc_layer/work" /etc
+        -o "lowerdir=/etc,upperdir=$etc_layer/upper,workdir=$etc_layer/work" /etc ||
+        { echo "in_private_network.sh: no /etc/hosts, and /etc cannot be layered" >&2; exit 65; }
     touch /etc/hosts /etc/nsswitch.conf
 fi
 
