@@ -22,7 +22,10 @@ unpacked=$build/systemd
 unit_path=()
 if ! command -v systemd-analyze >/dev/null && [ -x "$unpacked/systemd-analyze" ]; then
     PATH=$unpacked:$PATH
-    system_units=$unpacked/root/usr/lib/systemd/system
+    # Debian 12's package keeps them in /lib, a later one in /usr/lib.
+    for system_units in "$unpacked"/root/{usr/,}lib/systemd/system; do
+        [ ! -e "$system_units/multi-user.target" ] || break
+    done
     unit_path=(SYSTEMD_UNIT_PATH="$system_units:")
 fi
 
