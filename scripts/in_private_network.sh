@@ -40,6 +40,7 @@ shift
 
 folder=$(mktemp -d)
 pids=()
+etc_layer=""
 # shellcheck disable=SC2317  # run by the EXIT trap
 clean_up() {
     local pid
@@ -47,9 +48,28 @@ clean_up() {
         kill "$pid" 2>/dev/null || true
     done
     wait 2>/dev/null || true
+    if [ -n "$etc_layer" ]; then
+        umount /etc "$etc_layer" 2>/dev/null || true
+    fi
     rm -rf "$folder"
 }
 trap clean_up EXIT
+
+# A bind mount needs a file to cover, and a bare system has no /etc/hosts
+# (Debian's netbase makes it): there, the namespace sees /etc through a
+# layer in memory of its own, where the missing files are made. The
+# machine's /etc is never written.
+if [ ! -e /etc/hosts ] || [ ! -e /etc/nsswitch.conf ]; then
+    etc_layer=$folder/etc-layer
+    mkdir "$etc_layer"
+    mount -t tmpfs tmpfs "$etc_layer"
+    mkdir "$etc_layer/upper" "$etc_layer/work"
+    # The kernel refuses the layer where /etc has mounts of its own inside.
+    mount -t overlay overlay \
+        -o "lowerdir=/etc,upperdir=$etc_layer/upper,workdir=$etc_layer/work" /etc ||
+        { echo "in_private_network.sh: no /etc/hosts, and /etc cannot be layered" >&2; exit 65; }
+    touch /etc/hosts /etc/nsswitch.conf
+fi
 
 printf 'hosts: files\n' > "$folder/nsswitch.conf"
 mount --bind "$folder/nsswitch.conf" /etc/nsswitch.conf

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The man page renders without a warning, and says what the README's tables
-# say: every exit status, error number and /s line with its meaning.
+# say: every exit status, error number and /s line with its meaning, and
+# where to find the version.
 #
 #   man_page_test.sh SOURCE_DIR
 set -euo pipefail
@@ -26,6 +27,20 @@ fi
 # One paragraph a line, spaces squeezed, so that a phrase is found whatever
 # its line breaks in the source.
 rendered=$(groff -man -Tascii -rLL=5000n -P-cbou "$page" | tr -s ' ')
+
+# Where a user finds the version, since no option prints it, and the time
+# services it tells a user to stop first: in the page, and in SEE ALSO.
+for phrase in 'dpkg-query -W timeprobe' "timeprobe.exe's Properties"; do
+    grep -qF -- "$phrase" <<<"$rendered" ||
+        { echo "FAILED: the man page does not say: $phrase" >&2; exit 1; }
+    grep -qF -- "$phrase" "$source/README.md" ||
+        { echo "FAILED: the README does not say: $phrase" >&2; exit 1; }
+done
+see_also=$(sed -n '/^SEE ALSO/,$p' <<<"$rendered")
+for service in 'systemd-timesyncd(8)' 'chronyd(8)'; do
+    grep -qF -- "$service" <<<"$see_also" ||
+        { echo "FAILED: SEE ALSO does not name $service" >&2; exit 1; }
+done
 
 # The rows of the README's tables under these headings, one cell a line.
 cells=$(awk '

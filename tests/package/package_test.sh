@@ -141,11 +141,9 @@ readme-install)
     # type may come from the environment. The test packages are hidden from
     # CMake, as in a program-only build, by the new build folder's cache.
     need readelf "Debian's binutils"
-    block=$(awk '/^## Install$/ { section = 1; next }
-        section && /^## / { exit }
-        section && /^```sh$/ { inside = 1; next }
-        inside && /^```$/ { exit }
-        inside { print }' "$source/README.md")
+    # shellcheck source=../../scripts/lib/readme.sh
+    source "$source/scripts/lib/readme.sh"
+    block=$(readme_install_block "$source/README.md")
     [ -n "$block" ] || fail "README.md has no sh block under ## Install"
     [[ $block == *"cmake --install"* ]] || fail "the README's Install block installs nothing: $block"
     copy=$work/readme-install
@@ -164,6 +162,9 @@ readme-install)
         PATH="$copy/no-make:$PATH" DESTDIR="$copy/destdir" \
         sh -ec "$(sed -E 's/^sudo +//' <<<"$block")" 2>&1) || status=$?
     [ $status -eq 0 ] || fail "the README's Install block failed ($status): $out"
+    # A program-only build builds the program and nothing else.
+    [ ! -e "$copy/source/build/tools/ntp_responder" ] ||
+        fail "the README's Install block built the test responder too"
 
     stage=$copy/destdir/usr/local
     same_files "the README's Install block installs other files" "$(printf '%s\n' \
@@ -257,8 +258,9 @@ reproducible)
 
 source-date-epoch)
     # Where the packages' date comes from, in small trees of the script and a
-    # changelog of their own. A table: name, how the tree is made, the
-    # expected date (or "fails"), and what it must say on standard error.
+    # changelog of their own: one date per source, whatever its form. A
+    # table: name, how the tree is made, the expected date (or "fails"), and
+    # what it must say on standard error.
     epoch_work=$work/source-date-epoch
     rm -rf "$epoch_work"
     new_tree() {  # FOLDER [CHANGELOG-DATE]
@@ -266,25 +268,18 @@ source-date-epoch)
         cp "$source/scripts/source-date-epoch" "$1/scripts/"
         {
             printf 'timeprobe (9.9.9) unstable; urgency=medium\n\n  * A change.\n\n'
-            [ -z "${2:-}" ] || printf ' -- A Name <name@example.org>  %s\n' "$2"
+            [ -z "${2:-}" ] || printf ' -- A Name <name@example.org>  %s\n\n' "$2"
+            printf 'timeprobe (9.9.8) unstable; urgency=medium\n\n  * An older one.\n\n'
+            printf ' -- A Name <name@example.org>  Sun, 01 Jan 2023 00:00:00 +0000\n'
         } >"$1/cmake/debian/changelog"
     }
-    commit_all() {  # FOLDER EPOCH
-        (cd "$1" && git init -q && git add -A &&
-            GIT_COMMITTER_DATE="@$2 +0000" GIT_AUTHOR_DATE="@$2 +0000" \
-                git -c user.name=test -c user.email=test@example.org commit -q -m tree)
-    }
     changelog_date='Mon, 01 Jan 2024 00:00:00 +0000'  # 1704067200
-    have_git=0
-    command -v git >/dev/null && have_git=1
     cases=(
         "set|SOURCE_DATE_EPOCH=1234567890|1234567890|"
         "not a number|SOURCE_DATE_EPOCH=12abc|fails|not a whole number of seconds"
-        "git checkout|git|1700000000|"
+        "git checkout committed later|git|1704067200|"
         "no history|plain|1704067200|"
-        "history git cannot read|broken-git|1704067200|git cannot read the history"
-        "inside another repository|nested|1704067200|"
-        "no date anywhere|undated|fails|set SOURCE_DATE_EPOCH"
+        "newest entry undated|undated|fails|set SOURCE_DATE_EPOCH"
     )
     for entry in "${cases[@]}"; do
         IFS='|' read -r name how expected said <<<"$entry"
@@ -292,25 +287,17 @@ source-date-epoch)
         environment=(-u SOURCE_DATE_EPOCH)
         case $how in
         SOURCE_DATE_EPOCH=*) new_tree "$tree" "$changelog_date"; environment=("$how") ;;
-        git | nested)
-            if [ $have_git -eq 0 ]; then
+        git)
+            if ! command -v git >/dev/null; then
                 echo "case \"$name\" skipped: git is not installed"
                 continue
             fi
-            if [ "$how" = git ]; then
-                new_tree "$tree" "$changelog_date"
-                commit_all "$tree" 1700000000
-            else
-                new_tree "$tree/inner" "$changelog_date"
-                commit_all "$tree" 1600000000
-                tree=$tree/inner
-            fi
+            new_tree "$tree" "$changelog_date"
+            (cd "$tree" && git init -q && git add -A &&
+                GIT_COMMITTER_DATE="@1750000000 +0000" GIT_AUTHOR_DATE="@1750000000 +0000" \
+                    git -c user.name=test -c user.email=test@example.org commit -q -m tree)
             ;;
         plain) new_tree "$tree" "$changelog_date" ;;
-        broken-git)
-            new_tree "$tree" "$changelog_date"
-            echo "gitdir: $tree/no-such-repository" >"$tree/.git"
-            ;;
         undated) new_tree "$tree" ;;
         esac
         status=0
@@ -329,10 +316,20 @@ source-date-epoch)
         fi
     done
     rm -rf "$epoch_work"
+
+    # The release steps keep the newest entry current: it is of the
+    # project's version, and the man page's date is its date.
+    newest=$(sed -nE '1s/^timeprobe \(([^)]+)\) .*/\1/p' "$source/cmake/debian/changelog")
+    [ "$newest" = "$version" ] ||
+        fail "cmake/debian/changelog's newest entry is of $newest, the project of $version"
+    released=$(date -u -d "@$(env -u SOURCE_DATE_EPOCH "$source/scripts/source-date-epoch")" +%F)
+    grep -qE "^\.TH TIMEPROBE 1 $released " "$source/doc/timeprobe.1" ||
+        fail "the man page is not dated $released, the newest changelog entry's date"
     ;;
 
 maintainer)
-    # One setting names the maintainer in the .deb's control file; a value
+    # One setting names the maintainer in the .deb's control file for its
+    # run; a value
     # that is no name and address stops CMake before any package is made.
     need dpkg-deb "Debian's dpkg"
     need dpkg-shlibdeps "Debian's dpkg-dev"
@@ -342,6 +339,12 @@ maintainer)
     TIMEPROBE_PACKAGE_MAINTAINER=$someone TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$someone" ] || fail "Maintainer: $made, not $someone"
+    # The name is for that run only: a later run in the same tree without
+    # the setting gets the placeholder, not the name from CMake's cache.
+    placeholder="the timeprobe developers <timeprobe@example.org>"
+    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
+    made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
+    [ "$made" = "$placeholder" ] || fail "Maintainer after a run without the setting: $made"
 
     status=0
     out=$(TIMEPROBE_PACKAGE_MAINTAINER="nobody in particular" TIMEPROBE_PACKAGE_BUILD=$tree-bad \
@@ -533,6 +536,23 @@ zip)
         'Error:1314' 'net stop w32time' 'w32tm /resync' 10060 11001; do
         grep -qF -- "$told" "$folder/README.txt" || fail "the zip's README.txt does not say $told"
     done
+    ;;
+
+blhc)
+    # Debian's check of a package build's log: every compile and link line
+    # of the .deb's program carries Debian's build flags. blhc reads only
+    # what follows dpkg-buildpackage's line naming the architecture, which
+    # scripts/package, building without it, does not write.
+    need blhc "Debian's blhc"
+    log=$package_build/build.log
+    [ -s "$log" ] || fail "scripts/package left no build log in $log"
+    compiled=$(grep -cE '/c\+\+ .* -c [^ ]+\.cpp$' "$log" || true)
+    [ "$compiled" -gt 0 ] || fail "$log shows no compile line: not a verbose log of a whole build"
+    { echo "dpkg-buildpackage: info: host architecture $(dpkg --print-architecture)"
+        cat "$log"; } >"$work/blhc.log"
+    status=0
+    out=$(blhc --all "$work/blhc.log" 2>&1) || status=$?
+    [ $status -eq 0 ] && [ -z "$out" ] || fail "blhc flags the package build ($status): $out"
     ;;
 
 lintian)

@@ -16,6 +16,18 @@ package_build=$work/package
 unit_name=timeprobe@.service
 # Where Debian's systemd keeps its own units (the targets ours names).
 system_units=/usr/lib/systemd/system
+# A machine without systemd has it unpacked into the build tree instead
+# (scripts/get-systemd-analyze), whose units then stand for the system's.
+unpacked=$build/systemd
+unit_path=()
+if ! command -v systemd-analyze >/dev/null && [ -x "$unpacked/systemd-analyze" ]; then
+    PATH=$unpacked:$PATH
+    # Debian 12's package keeps them in /lib, a later one in /usr/lib.
+    for system_units in "$unpacked"/root/{usr/,}lib/systemd/system; do
+        [ ! -e "$system_units/multi-user.target" ] || break
+    done
+    unit_path=(SYSTEMD_UNIT_PATH="$system_units:")
+fi
 
 fail() {
     echo "FAILED: $*" >&2
@@ -24,7 +36,7 @@ fail() {
 need() {
     command -v "$1" >/dev/null || { echo "skipped: $1 is not installed ($2)"; exit 77; }
 }
-need systemd-analyze "Debian's systemd"
+need systemd-analyze "Debian's systemd; scripts/get-systemd-analyze unpacks it"
 
 the_deb() {
     local debs=("$package_build"/packages/timeprobe_*_amd64.deb)
@@ -48,7 +60,10 @@ setting() {  # UNIT KEY
 verify_silently() {  # MANPATH [--root=ROOT] UNIT_FILE
     local manpath=$1 out status=0
     shift
-    out=$(MANPATH=$manpath systemd-analyze verify --man=yes "$@" 2>&1) || status=$?
+    local environment=(MANPATH="$manpath")
+    # Without a root of its own, the unpacked units are where it looks.
+    [[ ${1:-} == --root=* ]] || environment+=(${unit_path[@]+"${unit_path[@]}"})
+    out=$(env "${environment[@]}" systemd-analyze verify --man=yes "$@" 2>&1) || status=$?
     if [ $status -ne 0 ] || [ -n "$out" ]; then
         echo "systemd-analyze verify $* exited $status:" >&2
         echo "$out" >&2

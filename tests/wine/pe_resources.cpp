@@ -91,10 +91,9 @@ std::size_t AlignTo4(std::size_t offset) {
     return (offset + 3) & ~std::size_t{3};
 }
 
-}  // namespace
-
-PeResources ReadPeResources(const std::string& image) {
-    const Bytes bytes(image);
+// Where the COFF header of a 64-bit image starts; its optional header
+// follows it, 20 bytes on.
+std::size_t CoffHeader(const Bytes& bytes) {
     if (bytes.Slice(0, 2) != "MZ") {
         Malformed("no MZ header");
     }
@@ -103,12 +102,28 @@ PeResources ReadPeResources(const std::string& image) {
         Malformed("no PE signature");
     }
     const std::size_t coff = pe + 4;
+    if (bytes.U16(coff + 20) != kPe32PlusMagic) {
+        Malformed("not a 64-bit image");
+    }
+    return coff;
+}
+
+}  // namespace
+
+PeHeader ReadPeHeader(const std::string& image) {
+    const Bytes bytes(image);
+    const std::size_t optional = CoffHeader(bytes) + 20;
+    return {{bytes.U16(optional + 40), bytes.U16(optional + 42)},
+            {bytes.U16(optional + 48), bytes.U16(optional + 50)},
+            bytes.U16(optional + 68)};
+}
+
+PeResources ReadPeResources(const std::string& image) {
+    const Bytes bytes(image);
+    const std::size_t coff = CoffHeader(bytes);
     const std::uint16_t sectionCount = bytes.U16(coff + 2);
     const std::uint16_t optionalSize = bytes.U16(coff + 16);
     const std::size_t optional = coff + 20;
-    if (bytes.U16(optional) != kPe32PlusMagic) {
-        Malformed("not a 64-bit image");
-    }
     // PE32+: the directory count at 108, the directories (8 bytes each) at 112.
     if (bytes.U32(optional + 108) <= kResourceDirectoryIndex) {
         return {};

@@ -8,6 +8,18 @@
 
 namespace test {
 
+// What a 64-bit PE image's optional header says about the Windows it needs:
+// the oldest system and subsystem versions it runs on, as {major, minor},
+// and the subsystem (3: a console program).
+struct PeHeader {
+    std::array<std::uint16_t, 2> osVersion{};
+    std::array<std::uint16_t, 2> subsystemVersion{};
+    std::uint16_t subsystem = 0;
+};
+
+// Throws std::runtime_error for a file that is not such an image.
+PeHeader ReadPeHeader(const std::string& image);
+
 // One leaf of a PE file's resource tree: type, then name, then language.
 // Names given as text are kept as text; numeric ones have an empty name.
 struct PeResource {

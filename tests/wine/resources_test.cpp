@@ -1,10 +1,11 @@
 // What Windows reads from timeprobe.exe before it runs a line of it: the
-// version resource that Explorer shows under Properties > Details, and the
-// manifest that decides how the process starts. Read back from the built
-// file, against the project's version and licence.
+// oldest system its header names, the version resource that Explorer shows under Properties >
+// Details, and the manifest that decides how the process starts. Read back from the built file,
+// against the project's version and licence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +48,7 @@ class WindowsResources : public testing::Test {
         const std::string image = FileText(test::WindowsProgram());
         ASSERT_FALSE(image.empty()) << test::WindowsProgram() << " could not be read";
         ASSERT_NO_THROW(resources_ = test::ReadPeResources(image));
+        ASSERT_NO_THROW(header_ = test::ReadPeHeader(image));
     }
 
     std::vector<test::PeResource> OfType(std::uint32_t type) const {
@@ -81,6 +83,7 @@ class WindowsResources : public testing::Test {
     std::string version_;
     std::string licence_;
     test::PeResources resources_;
+    test::PeHeader header_;
 };
 
 TEST_F(WindowsResources, VersionResourceCarriesTheProjectsVersion) {
@@ -167,6 +170,15 @@ TEST_F(WindowsResources, ManifestRunsAsTheInvokerOnWindows8AndLater) {
         fourParts += (fourParts.empty() ? "" : ".") + std::to_string(part);
     }
     EXPECT_EQ(match[1].str(), fourParts);
+}
+
+// The header says the same Windows as the manifest: 6.2 is Windows 8.
+TEST_F(WindowsResources, HeaderNamesWindows8AsTheOldestSystem) {
+    constexpr std::array<std::uint16_t, 2> windows8 = {6, 2};
+    constexpr std::uint16_t kConsoleSubsystem = 3;
+    EXPECT_EQ(header_.osVersion, windows8);
+    EXPECT_EQ(header_.subsystemVersion, windows8);
+    EXPECT_EQ(header_.subsystem, kConsoleSubsystem);
 }
 
 // The same source must give the same file, so nothing in the resources may

@@ -47,11 +47,13 @@ void SocketAddress::SetPort(std::uint16_t port) {
 std::string SocketAddress::ToString() const {
     char host[NI_MAXHOST] = "?";
     getnameinfo(Raw(), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
-    const std::string port = std::to_string(Port());
-    if (Family() == AF_INET6) {
-        return "[" + std::string(host) + "]:" + port;
-    }
-    return std::string(host) + ":" + port;
+    const bool bracketed = Family() == AF_INET6;
+    std::string text;
+    text += bracketed ? "[" : "";
+    text += host;
+    text += bracketed ? "]:" : ":";
+    text += std::to_string(Port());
+    return text;
 }
 
 UdpSocket::UdpSocket(const SocketAddress& local) {

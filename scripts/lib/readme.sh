@@ -1,0 +1,13 @@
+# shellcheck shell=bash
+# Sourced by the checks that run the README's commands as a user would copy
+# them (tests/package/package_test.sh, scripts/bare-root-test).
+#
+#   readme_install_block README   prints the first sh block under "## Install"
+
+readme_install_block() {
+    awk '/^## Install$/ { section = 1; next }
+        section && /^## / { exit }
+        section && /^```sh$/ { inside = 1; next }
+        inside && /^```$/ { exit }
+        inside { print }' "$1"
+}
