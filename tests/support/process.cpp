@@ -75,7 +75,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
         const auto left = limit - (std::chrono::steady_clock::now() - start);
         const int waitMs =
             killed ? 1000
-                   : static_cast<int>(std::max<long>(
+                   : static_cast<int>(std::max<std::chrono::milliseconds::rep>(
                          0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
         const int ready = poll(streams.data(), streams.size(), waitMs);
         if (ready == 0) {

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 
 #include "tests/support/posix/user_namespace.h"
@@ -16,17 +17,27 @@ namespace {
 
 constexpr const char* kInsideVariable = "TIMEPROBE_INSIDE_TEST_HOSTS";
 
+// This program's file, and the command that starts it again: the file
+// itself, or in a cross build the emulator that runs this one
+// (TIMEPROBE_EMULATOR_ARGV, cmake/emulated_programs.cmake) before it.
 std::string ThisProgram() {
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     return length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
 }
 
+std::vector<std::string> ThisProgramAgain(std::initializer_list<std::string> arguments) {
+    std::vector<std::string> command = {TIMEPROBE_EMULATOR_ARGV};
+    command.push_back(ThisProgram());
+    command.insert(command.end(), arguments);
+    return command;
+}
+
 // How many tests this program lists for `filter`: gtest lists each test
 // indented under its suite's line.
 int ListedTests(const std::string& filter) {
     const ProcessResult list =
-        RunProcess({ThisProgram(), "--gtest_list_tests", "--gtest_filter=" + filter});
+        RunProcess(ThisProgramAgain({"--gtest_list_tests", "--gtest_filter=" + filter}));
     std::istringstream lines(list.out);
     int count = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -45,13 +56,13 @@ const char* const kTwoFamilyHosts =
 
 ProcessResult RunInTestHosts(const std::string& filter, const std::string& hostsLines,
                              const std::vector<std::string>& responder) {
-    const std::string self = ThisProgram();
-    if (self.empty()) {
+    if (ThisProgram().empty()) {
         return ProcessResult{};
     }
-    return RunInPrivateNetwork(
-        responder, {"env", std::string(kInsideVariable) + "=1", self, "--gtest_filter=" + filter},
-        hostsLines);
+    std::vector<std::string> command = {"env", std::string(kInsideVariable) + "=1"};
+    const std::vector<std::string> self = ThisProgramAgain({"--gtest_filter=" + filter});
+    command.insert(command.end(), self.begin(), self.end());
+    return RunInPrivateNetwork(responder, command, hostsLines);
 }
 
 bool InsideTestHosts() {
