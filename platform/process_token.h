@@ -9,11 +9,11 @@
 // On Linux the right to set the clock is the capability CAP_SYS_TIME: a
 // privilege that is held but disabled is CAP_SYS_TIME in the permitted set
 // and not in the effective set, and enabling it raises it into the effective
-// set. A token is the process's capability state as libcap reads it (a
-// cap_t): opening the token reads that state, adjusting the token's
-// privileges changes it and writes it back to the process, and closing the
-// token frees it. Linux keeps capabilities per thread; the program has one
-// thread, whose capabilities are the process's.
+// set. The token is the process's capability sets, which the kernel keeps:
+// opening and closing it ask nothing of the kernel, and adjusting the token's
+// privileges reads the sets (capget) and writes them back changed (capset).
+// Linux keeps capabilities per thread; the program has one thread, whose
+// capabilities are the process's.
 #include "platform/system_headers.h"
 
 namespace platform {

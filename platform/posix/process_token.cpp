@@ -1,39 +1,38 @@
 #include "platform/process_token.h"
 
-#include <sys/capability.h>
+#include <linux/capability.h>
 
 #include <iterator>
 #include <span>
 #include <string_view>
 
 #include "platform/last_error.h"
+#include "platform/posix/capability_sets.h"
 #include "platform/posix/fail_with.h"
 #include "platform/system_headers.h"
 
 namespace platform {
 namespace {
 
-cap_t Capabilities(HANDLE token) {
-    return static_cast<cap_t>(token);
-}
-
-bool IsRaised(cap_t state, cap_value_t capability, cap_flag_t set) {
-    cap_flag_value_t value = CAP_CLEAR;
-    return cap_get_flag(state, capability, set, &value) == 0 && value == CAP_SET;
+// Linux has no token object: the capability sets that the kernel keeps for
+// the process are its token. Its handle is this object's address, a
+// pseudo-handle like Windows' GetCurrentProcess(): nothing to allocate and
+// nothing to free, and the sets are read at the moment they change.
+HANDLE OwnToken() {
+    static char token;
+    return &token;
 }
 
 bool IsKnownCapability(const LUID& luid) {
-    return luid.HighPart == 0 && luid.LowPart < static_cast<unsigned>(cap_max_bits());
+    return luid.HighPart == 0 && luid.LowPart <= CAP_LAST_CAP;
 }
+
+constexpr std::uint64_t kClockBit = CapabilityBit(CAP_SYS_TIME);
 
 }  // namespace
 
 bool OpenOwnProcessToken(HANDLE* token) {
-    const cap_t state = cap_get_proc();
-    if (state == nullptr) {
-        return FailWithErrno();
-    }
-    *token = state;
+    *token = OwnToken();
     return true;
 }
 
@@ -46,51 +45,51 @@ bool LookupLocalPrivilege(const char* name, LUID* luid) {
 }
 
 bool ApplyTokenPrivileges(HANDLE token, const TOKEN_PRIVILEGES& privileges) {
-    if (token == nullptr || privileges.PrivilegeCount > std::size(privileges.Privileges)) {
+    if (token != OwnToken() || privileges.PrivilegeCount > std::size(privileges.Privileges)) {
         return FailWith(ERROR_INVALID_PARAMETER);
     }
-    const cap_t state = Capabilities(token);
+    CapabilitySets sets;
+    if (!ReadCapabilitySets(&sets)) {
+        return false;
+    }
     bool allAssigned = true;
     for (const LUID_AND_ATTRIBUTES& entry :
          std::span(privileges.Privileges).first(privileges.PrivilegeCount)) {
         if (!IsKnownCapability(entry.Luid)) {
             return FailWith(ERROR_INVALID_PARAMETER);
         }
-        const auto capability = static_cast<cap_value_t>(entry.Luid.LowPart);
-        const bool enable = (entry.Attributes & SE_PRIVILEGE_ENABLED) != 0;
-        // Only what is permitted can be made effective. Asking for more is
-        // no error here: setting the clock is the call that is refused.
-        if (enable && !IsRaised(state, capability, CAP_PERMITTED)) {
+        const std::uint64_t bit = CapabilityBit(entry.Luid.LowPart);
+        if ((entry.Attributes & SE_PRIVILEGE_ENABLED) == 0) {
+            sets.effective &= ~bit;
+        } else if ((sets.permitted & bit) != 0) {
+            sets.effective |= bit;
+        } else {
+            // Only what is permitted can be made effective. Asking for more
+            // is no error here: setting the clock is the call that is refused.
             allAssigned = false;
-            continue;
-        }
-        if (cap_set_flag(state, CAP_EFFECTIVE, 1, &capability, enable ? CAP_SET : CAP_CLEAR) != 0) {
-            return FailWithErrno();
         }
     }
-    if (cap_set_proc(state) != 0) {
-        return FailWithErrno();
+    if (!WriteCapabilitySets(sets)) {
+        return false;
     }
     SetLastError(allAssigned ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED);
     return true;
 }
 
 bool CloseProcessToken(HANDLE token) {
-    return cap_free(token) == 0 ? true : FailWithErrno();
+    return token == nullptr || token == OwnToken() ? true : FailWith(ERROR_INVALID_PARAMETER);
 }
 
 bool DisableClockPrivilege() {
-    HANDLE token = nullptr;
-    if (!OpenOwnProcessToken(&token)) {
+    CapabilitySets sets;
+    if (!ReadCapabilitySets(&sets)) {
         return false;
     }
-    bool disabled = true;
-    if (IsRaised(Capabilities(token), CAP_SYS_TIME, CAP_EFFECTIVE)) {
-        const TOKEN_PRIVILEGES clockDisabled{1, {{{CAP_SYS_TIME, 0}, 0}}};
-        disabled = ApplyTokenPrivileges(token, clockDisabled);
+    if ((sets.effective & kClockBit) == 0) {
+        return true;
     }
-    CloseProcessToken(token);
-    return disabled;
+    sets.effective &= ~kClockBit;
+    return WriteCapabilitySets(sets);
 }
 
 }  // namespace platform

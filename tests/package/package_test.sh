@@ -450,10 +450,10 @@ contents)
     [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
     [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
     [ "$(field Section)" = net ] || fail "Section: $(field Section)"
-    # Read from the binary: libc and libcap, each with a lowest version, and
-    # nothing of the C++ runtime, which is linked in.
+    # Read from the binary: libc alone, with a lowest version, and nothing of
+    # the C++ runtime, which is linked in.
     depends=$(field Depends)
-    [[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\),\ libcap2\ \(\>=\ [0-9:.]+\)$ ]] ||
+    [[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] ||
         fail "Depends: $depends"
     [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 

@@ -1,4 +1,4 @@
-// Linux only: the token here is libcap's capability state; the Windows
+// Linux only: the token here is the process's capability sets; the Windows
 // build calls the system's token functions themselves.
 #include "platform/process_token.h"
 
@@ -79,6 +79,17 @@ INSTANTIATE_TEST_SUITE_P(Table, TokenRefusal,
 TEST(ApplyTokenPrivileges, NeedsAnOpenToken) {
     platform::SetLastError(0);
     EXPECT_FALSE(platform::ApplyTokenPrivileges(nullptr, TOKEN_PRIVILEGES{}));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+}
+
+// The token is a handle of its own, never any other pointer.
+TEST(ProcessToken, TakesNoOtherHandle) {
+    int other = 0;
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::ApplyTokenPrivileges(&other, TOKEN_PRIVILEGES{}));
+    EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::CloseProcessToken(&other));
     EXPECT_EQ(platform::GetLastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
 }
 

@@ -5,47 +5,52 @@
 // need the capability start a child in a user namespace of its own
 // (`unshare -r`), which holds it only over that namespace, and the clock does
 // not belong to it.
-#include <sys/capability.h>
+//
+// The kernel's calls are made here directly, not through the platform layer
+// that the tests check: this guard must hold whatever the code under test does.
+#include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
-bool IsRaised(cap_t state, cap_flag_t set) {
-    cap_flag_value_t value = CAP_CLEAR;
-    return cap_get_flag(state, CAP_SYS_TIME, set, &value) != 0 || value == CAP_SET;
+using CapabilityWords = std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>;
+
+bool Capabilities(long call, CapabilityWords& words) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(call, &header, words.data()) == 0;
 }
 
 bool GiveUpTheClock() {
     // Without CAP_SETPCAP the bounding set stays; that matters only to root,
     // who would get the bounding set back on every exec.
-    if (cap_get_bound(CAP_SYS_TIME) == 1 && prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0) != 0 &&
-        geteuid() == 0) {
+    if (prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 1 &&
+        prctl(PR_CAPBSET_DROP, CAP_SYS_TIME, 0, 0, 0) != 0 && geteuid() == 0) {
         return false;
     }
-    const cap_value_t clock = CAP_SYS_TIME;
-    cap_t state = cap_get_proc();
-    if (state == nullptr) {
+    constexpr std::uint32_t clock = CAP_TO_MASK(CAP_SYS_TIME);
+    CapabilityWords words{};
+    if (!Capabilities(SYS_capget, words)) {
         return false;
     }
-    for (const cap_flag_t set : {CAP_EFFECTIVE, CAP_PERMITTED, CAP_INHERITABLE}) {
-        cap_set_flag(state, set, 1, &clock, CAP_CLEAR);
-    }
-    cap_set_proc(state);
-    cap_free(state);
+    __user_cap_data_struct& word = words[CAP_TO_INDEX(CAP_SYS_TIME)];
+    word.effective &= ~clock;
+    word.permitted &= ~clock;
+    word.inheritable &= ~clock;
+    Capabilities(SYS_capset, words);
 
-    state = cap_get_proc();
-    if (state == nullptr) {
+    words = {};
+    if (!Capabilities(SYS_capget, words)) {
         return false;
     }
-    const bool kept = IsRaised(state, CAP_EFFECTIVE) || IsRaised(state, CAP_PERMITTED) ||
-                      IsRaised(state, CAP_INHERITABLE);
-    cap_free(state);
-    return !kept;
+    const __user_cap_data_struct& kept = words[CAP_TO_INDEX(CAP_SYS_TIME)];
+    return ((kept.effective | kept.permitted | kept.inheritable) & clock) == 0;
 }
 
 [[maybe_unused]] const bool clockGivenUp = [] {
