@@ -41,7 +41,11 @@ if(TIMEPROBE_HARDEN AND NOT WIN32)
     endif()
     timeprobe_harden_compile(-fstack-protector-strong)
     timeprobe_harden_compile(-fstack-clash-protection)
+    # Control-flow protection: x86's (CET) and arm64's counterpart (pointer
+    # authentication and branch targets), each known to its own compiler
+    # alone; armhf has neither.
     timeprobe_harden_compile(-fcf-protection)
+    timeprobe_harden_compile(-mbranch-protection=standard)
     # Fortified calls need optimisation (an unoptimised build would only warn)
     # and would step past AddressSanitizer's own checks of the same calls.
     # Any level the toolchain sets by itself is replaced, not redefined.
