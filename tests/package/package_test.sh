@@ -350,18 +350,20 @@ source-date-epoch)
 maintainer)
     # One setting names the maintainer in the .deb's control file; a value
     # that is no name and address stops CMake before any package is made.
+    # (The boards' packages take it by the same code: they are not built.)
     need dpkg-deb "Debian's dpkg"
     need dpkg-shlibdeps "Debian's dpkg-dev"
     tree=$work/maintainer
     rm -rf "$tree" "$tree-win64"
     someone="Some Builder <builder@example.org>"
-    TIMEPROBE_PACKAGE_MAINTAINER=$someone TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
+    TIMEPROBE_PACKAGE_MAINTAINER=$someone TIMEPROBE_PACKAGE_BUILD=$tree \
+        "$source/scripts/package" --without-boards
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$someone" ] || fail "Maintainer: $made, not $someone"
 
     status=0
     out=$(TIMEPROBE_PACKAGE_MAINTAINER="nobody in particular" TIMEPROBE_PACKAGE_BUILD=$tree-bad \
-        "$source/scripts/package" 2>&1) || status=$?
+        "$source/scripts/package" --without-boards 2>&1) || status=$?
     [ $status -eq 1 ] || fail "with a maintainer of no address scripts/package exited $status: $out"
     [[ $out == *"TIMEPROBE_PACKAGE_MAINTAINER is \"nobody in particular\""* ]] ||
         fail "with a maintainer of no address scripts/package said: $out"
@@ -374,12 +376,13 @@ failures)
     # Packaging that fails stops with a line that says why and status 1, and
     # leaves no package, whole or half, and no work files. The trees are
     # built once; each case then fails one step. A table: name, what breaks,
-    # the line expected, the packages folder that must stay empty.
+    # the line expected, the packages folder that must stay empty. (The
+    # boards' packages are made by the same steps as amd64's: not built.)
     need dpkg-deb "Debian's dpkg"
     need dpkg-shlibdeps "Debian's dpkg-dev"
     tree=$work/failures
     rm -rf "$tree" "$tree-win64"
-    TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package" >/dev/null
+    TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package" --without-boards >/dev/null
     windows=0
     [ -d "$tree-win64" ] && windows=1
     # Stand-ins that write part of their package, then fail.
@@ -410,12 +413,12 @@ failures)
             echo "case \"$name\" skipped: no Windows build here"
             continue
         fi
-        run=(env TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package")
+        run=(env TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package" --without-boards)
         case $how in
         no-zip)
             path_without "$work/failures-path" zip
             run=(env PATH="$work/failures-path" TIMEPROBE_PACKAGE_BUILD="$tree" "$BASH"
-                "$source/scripts/package")
+                "$source/scripts/package" --without-boards)
             ;;
         read-only)
             if [ $can_mount -eq 0 ]; then
