@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LeastPrivilege,
     testing::Values(PrivilegeCase{"WithoutSync", {TIMEPROBE_BINARY, "127.0.0.1"}, 0},
                     PrivilegeCase{"WithSync", {TIMEPROBE_BINARY, "127.0.0.1", "/s"}, kClockBit},
+                    // As the boot-time unit starts it (AmbientCapabilities=):
+                    // the clock right inheritable and ambient, which must not stay.
+                    PrivilegeCase{"WithSyncFromAnAmbientSet",
+                                  {"setpriv", "--inh-caps", "+sys_time", "--ambient-caps",
+                                   "+sys_time", "--", TIMEPROBE_BINARY, "127.0.0.1", "/s"},
+                                  kClockBit},
                     // Root without the clock right keeps nothing, /s or not.
                     PrivilegeCase{"WithSyncButNoClockRight",
                                   {"setpriv", "--bounding-set", "-sys_time", "--", TIMEPROBE_BINARY,
