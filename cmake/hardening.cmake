@@ -41,7 +41,14 @@ if(TIMEPROBE_HARDEN AND NOT WIN32)
     endif()
     timeprobe_harden_compile(-fstack-protector-strong)
     timeprobe_harden_compile(-fstack-clash-protection)
+    # Control-flow protection: x86's (CET) and arm64's counterpart (pointer
+    # authentication and branch targets); armhf has neither. Asked for on
+    # arm64 alone: clang elsewhere takes the flag with no more than a warning
+    # that it is unused, which passes the probe and fails a -Werror build.
     timeprobe_harden_compile(-fcf-protection)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+        timeprobe_harden_compile(-mbranch-protection=standard)
+    endif()
     # Fortified calls need optimisation (an unoptimised build would only warn)
     # and would step past AddressSanitizer's own checks of the same calls.
     # Any level the toolchain sets by itself is replaced, not redefined.

@@ -50,6 +50,14 @@ else()
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TIMEPROBE_PACKAGE_MAINTAINER}")
     # The dependencies are read from the binary by dpkg-shlibdeps (dpkg-dev).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    if(TIMEPROBE_DEBIAN_ARCH)
+        # A cross build (cmake/linux_cross.cmake) is packaged for its own
+        # architecture, and its dependencies are read from Debian's cross C
+        # library; dpkg-shlibdeps needs DEB_HOST_ARCH set to the same
+        # (scripts/package sets it).
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TIMEPROBE_DEBIAN_ARCH})
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${TIMEPROBE_CROSS_SYSROOT}/lib)
+    endif()
     # CPack puts the summary first and indents each line; an empty line
     # becomes Debian's " .".
     set(CPACK_PACKAGE_DESCRIPTION

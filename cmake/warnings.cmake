@@ -13,6 +13,13 @@ foreach(flag IN LISTS _timeprobe_wanted_warnings)
         list(APPEND _timeprobe_warning_flags ${flag})
     endif()
 endforeach()
+# g++ for 32-bit Arm notes every function that passes a standard iterator by
+# value, since its ABI changed in GCC 7.1: nothing of ours links with code
+# that old, so the notes (from GoogleTest's headers above all) only hide
+# what matters.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    list(APPEND _timeprobe_warning_flags -Wno-psabi)
+endif()
 if(TIMEPROBE_WERROR)
     list(APPEND _timeprobe_warning_flags -Werror)
 endif()

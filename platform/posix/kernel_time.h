@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// Every time of the calendar range that the kernel holds must reach it and
+// come back whole. A 32-bit time_t (Debian 12's armhf default) ends at
+// 2038-01-19 03:14:07 UTC, and a later time would wrap, so such a build
+// takes glibc's 64-bit one (cmake/arm-linux-gnueabihf.cmake).
+static_assert(sizeof(time_t) >= sizeof(std::int64_t),
+              "build with -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64 where time_t is 32 bits");
+
 inline constexpr std::int64_t kUnitsPerSecond = 10'000'000;
 // 100-ns units from 1601-01-01 to 1970-01-01 (134 774 days).
 inline constexpr std::int64_t kUnitsFrom1601To1970 = 116'444'736'000'000'000;

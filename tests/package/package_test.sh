@@ -19,10 +19,20 @@ fail() {
 need() {
     command -v "$1" >/dev/null || { echo "skipped: $1 is not installed ($2)"; exit 77; }
 }
-the_deb() {
-    local debs=("$package_build"/packages/timeprobe_*_amd64.deb)
-    [ -e "${debs[0]}" ] || fail "no .deb in $package_build/packages: run the package build first"
+the_deb() {  # [ARCH], amd64 by default: in the tree of that name
+    local arch=${1:-amd64} tree=$package_build
+    [ "$arch" = amd64 ] || tree+=-$arch
+    local debs=("$tree"/packages/timeprobe_*_"$arch".deb)
+    [ -e "${debs[0]}" ] || fail "no .deb in $tree/packages: run the package build first"
     echo "${debs[0]}"
+}
+# The architectures that scripts/package makes a .deb for here: amd64, and
+# each board whose cross compiler is installed, with the machine its ELF
+# header names.
+deb_arches() {
+    echo "amd64 Advanced Micro Devices X86-64"
+    ! command -v aarch64-linux-gnu-g++ >/dev/null || echo "arm64 AArch64"
+    ! command -v arm-linux-gnueabihf-g++ >/dev/null || echo "armhf ARM"
 }
 # Fails unless the two lists of files are the same; shows both when not.
 same_files() {  # WHAT EXPECTED ACTUAL
@@ -214,6 +224,12 @@ reproducible)
     same_bytes "the .deb" "$first/$deb" "$second/$deb"
     same_bytes "the Linux program" "$first/build/package/timeprobe" "$second/build/package/timeprobe"
     binaries=(build/package/timeprobe build/debug-info/timeprobe)
+    while read -r arch _; do
+        [ "$arch" != amd64 ] || continue
+        deb=build/package-$arch/packages/timeprobe_${version}_$arch.deb
+        same_bytes "the $arch .deb" "$first/$deb" "$second/$deb"
+        binaries+=("build/package-$arch/timeprobe")
+    done < <(deb_arches)
     windows=""
     if [ ! -e "$source/cmake/mingw-w64-x86_64.cmake" ]; then
         windows="this source has no Windows build"
@@ -331,12 +347,14 @@ maintainer)
     # One setting names the maintainer in the .deb's control file for its
     # run; a value
     # that is no name and address stops CMake before any package is made.
+    # (The boards' packages take it by the same code: they are not built.)
     need dpkg-deb "Debian's dpkg"
     need dpkg-shlibdeps "Debian's dpkg-dev"
     tree=$work/maintainer
     rm -rf "$tree" "$tree-win64"
     someone="Some Builder <builder@example.org>"
-    TIMEPROBE_PACKAGE_MAINTAINER=$someone TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
+    TIMEPROBE_PACKAGE_MAINTAINER=$someone TIMEPROBE_PACKAGE_BUILD=$tree \
+        "$source/scripts/package" --without-boards
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$someone" ] || fail "Maintainer: $made, not $someone"
     # The name is for that run only: a later run in the same tree without
@@ -348,7 +366,7 @@ maintainer)
 
     status=0
     out=$(TIMEPROBE_PACKAGE_MAINTAINER="nobody in particular" TIMEPROBE_PACKAGE_BUILD=$tree-bad \
-        "$source/scripts/package" 2>&1) || status=$?
+        "$source/scripts/package" --without-boards 2>&1) || status=$?
     [ $status -eq 1 ] || fail "with a maintainer of no address scripts/package exited $status: $out"
     [[ $out == *"TIMEPROBE_PACKAGE_MAINTAINER is \"nobody in particular\""* ]] ||
         fail "with a maintainer of no address scripts/package said: $out"
@@ -361,12 +379,13 @@ failures)
     # Packaging that fails stops with a line that says why and status 1, and
     # leaves no package, whole or half, and no work files. The trees are
     # built once; each case then fails one step. A table: name, what breaks,
-    # the line expected, the packages folder that must stay empty.
+    # the line expected, the packages folder that must stay empty. (The
+    # boards' packages are made by the same steps as amd64's: not built.)
     need dpkg-deb "Debian's dpkg"
     need dpkg-shlibdeps "Debian's dpkg-dev"
     tree=$work/failures
     rm -rf "$tree" "$tree-win64"
-    TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package" >/dev/null
+    TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package" --without-boards >/dev/null
     windows=0
     [ -d "$tree-win64" ] && windows=1
     # Stand-ins that write part of their package, then fail.
@@ -397,12 +416,12 @@ failures)
             echo "case \"$name\" skipped: no Windows build here"
             continue
         fi
-        run=(env TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package")
+        run=(env TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package" --without-boards)
         case $how in
         no-zip)
             path_without "$work/failures-path" zip
             run=(env PATH="$work/failures-path" TIMEPROBE_PACKAGE_BUILD="$tree" "$BASH"
-                "$source/scripts/package")
+                "$source/scripts/package" --without-boards)
             ;;
         read-only)
             if [ $can_mount -eq 0 ]; then
@@ -436,48 +455,54 @@ failures)
 
 contents)
     need dpkg-deb "Debian's dpkg"
-    deb=$(the_deb)
-    same_files "the .deb holds other files" "$(printf '%s\n' ./lib/systemd/system/timeprobe@.service \
-        ./usr/bin/timeprobe ./usr/share/doc/timeprobe/README.md.gz \
-        ./usr/share/doc/timeprobe/changelog.gz ./usr/share/doc/timeprobe/copyright \
-        ./usr/share/man/man1/timeprobe.1.gz)" \
-        "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
-    # The unit is shipped, never enabled: no link into a .wants/ folder, nothing under /etc.
-    if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -E '\.wants/|\.requires/|^\./etc/'; then
-        fail "the .deb enables the unit (above)"
-    fi
-    dpkg-deb -c "$deb" | awk '$2 != "root/root" { exit 1 }' || fail "files not owned by root"
+    need readelf "Debian's binutils"
+    # Every architecture's package holds the same files, its own program among them.
+    while read -r arch machine; do
+        deb=$(the_deb "$arch")
+        same_files "the .deb holds other files" "$(printf '%s\n' ./lib/systemd/system/timeprobe@.service \
+            ./usr/bin/timeprobe ./usr/share/doc/timeprobe/README.md.gz \
+            ./usr/share/doc/timeprobe/changelog.gz ./usr/share/doc/timeprobe/copyright \
+            ./usr/share/man/man1/timeprobe.1.gz)" \
+            "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+        # The unit is shipped, never enabled: no link into a .wants/ folder, nothing under /etc.
+        if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -E '\.wants/|\.requires/|^\./etc/'; then
+            fail "the .deb enables the unit (above)"
+        fi
+        dpkg-deb -c "$deb" | awk '$2 != "root/root" { exit 1 }' || fail "files not owned by root"
 
-    field() { dpkg-deb -f "$deb" "$1"; }
-    [ "$(field Package)" = timeprobe ] || fail "Package: $(field Package)"
-    [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-    [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
-    [ "$(field Section)" = net ] || fail "Section: $(field Section)"
-    # Read from the binary: libc alone, with a lowest version, and nothing of
-    # the C++ runtime, which is linked in.
-    depends=$(field Depends)
-    [[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] ||
-        fail "Depends: $depends"
-    [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
+        field() { dpkg-deb -f "$deb" "$1"; }
+        [ "$(field Package)" = timeprobe ] || fail "Package: $(field Package)"
+        [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+        [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+        [ "$(field Section)" = net ] || fail "Section: $(field Section)"
+        # Read from the binary: libc alone, with a lowest version, and nothing of
+        # the C++ runtime, which is linked in.
+        depends=$(field Depends)
+        [[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] ||
+            fail "Depends: $depends"
+        [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 
-    # No maintainer script: nothing may grant the clock, or enable or start
-    # the unit, at install time.
-    control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort)
-    same_files "the control archive holds other files" "$(printf '%s\n' ./control ./md5sums)" \
-        "$control"
+        # No maintainer script: nothing may grant the clock, or enable or start
+        # the unit, at install time.
+        control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort)
+        same_files "the control archive holds other files" "$(printf '%s\n' ./control ./md5sums)" \
+            "$control"
 
-    # gzip -9n: maximum compression, and no file name or time stamp, so
-    # that the same sources give the same bytes.
-    extract=$work/contents
-    rm -rf "$extract"
-    dpkg-deb -x "$deb" "$extract"
-    for gz in "$extract"/usr/share/man/man1/timeprobe.1.gz "$extract"/usr/share/doc/timeprobe/*.gz; do
-        header=$(od -An -tx1 -N10 "$gz" | tr -d ' \n')
-        # ID 1f8b, deflate 08, no flags 00, time 00000000, extra flags 02 (-9).
-        [[ $header == 1f8b08000000000002* ]] || fail "$gz is not gzip -9n: $header"
-    done
-    cmp <(gzip -dc "$extract/usr/share/man/man1/timeprobe.1.gz") "$source/doc/timeprobe.1" ||
-        fail "the packaged man page is not doc/timeprobe.1"
+        # gzip -9n: maximum compression, and no file name or time stamp, so
+        # that the same sources give the same bytes.
+        extract=$work/contents-$arch
+        rm -rf "$extract"
+        dpkg-deb -x "$deb" "$extract"
+        elf_machine=$(readelf -h "$extract/usr/bin/timeprobe" | sed -n 's/^ *Machine: *//p')
+        [ "$elf_machine" = "$machine" ] || fail "the $arch package's program is for $elf_machine"
+        for gz in "$extract"/usr/share/man/man1/timeprobe.1.gz "$extract"/usr/share/doc/timeprobe/*.gz; do
+            header=$(od -An -tx1 -N10 "$gz" | tr -d ' \n')
+            # ID 1f8b, deflate 08, no flags 00, time 00000000, extra flags 02 (-9).
+            [[ $header == 1f8b08000000000002* ]] || fail "$gz is not gzip -9n: $header"
+        done
+        cmp <(gzip -dc "$extract/usr/share/man/man1/timeprobe.1.gz") "$source/doc/timeprobe.1" ||
+            fail "the packaged man page is not doc/timeprobe.1"
+    done < <(deb_arches)
     ;;
 
 runs)
@@ -560,12 +585,14 @@ lintian)
     # Errors fail, and so does any other tag: the package, its unit
     # included, is meant to draw none.
     status=0
-    out=$(lintian --info --display-info --fail-on error "$(the_deb)" 2>&1) || status=$?
-    echo "$out"
-    [ $status -eq 0 ] || fail "lintian reports errors"
-    if grep -E '^[EWIPX]: ' <<<"$out" >/dev/null; then
-        fail "lintian tags the package (above)"
-    fi
+    while read -r arch _; do
+        out=$(lintian --info --display-info --fail-on error "$(the_deb "$arch")" 2>&1) || status=$?
+        echo "$out"
+        [ $status -eq 0 ] || fail "lintian reports errors in the $arch package"
+        if grep -E '^[EWIPX]: ' <<<"$out" >/dev/null; then
+            fail "lintian tags the $arch package (above)"
+        fi
+    done < <(deb_arches)
     ;;
 
 *)

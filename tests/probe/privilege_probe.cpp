@@ -7,14 +7,17 @@
 //   privilege_probe acquire-release   "acquire=R effective=E", "release=R effective=E"
 //   privilege_probe destructor        "held effective=E", "destroyed effective=E"
 //   privilege_probe apply             "apply=R error=N token=T effective=E"
+//   privilege_probe apply-at:YEAR     the same, for 1 January of YEAR, 00:00 UTC
 //
-// apply really sets the clock to the time it reads, so it refuses to run
-// outside a user namespace of its own: there the kernel refuses the change.
+// apply really sets the clock, to the time it reads or to the one given, so
+// it refuses to run outside a user namespace of its own: there the kernel
+// refuses the change.
 #include <linux/capability.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/app_framework.h"
@@ -66,15 +69,21 @@ int Destructor() {
     return 0;
 }
 
-int Apply() {
+int Apply(std::optional<int> year) {
     if (!test::InOwnUserNamespace()) {
         std::printf("refused: not inside a user namespace of its own\n");
         return 3;
     }
-    SYSTEMTIME now{};
-    platform::ReadSystemTime(&now);
+    SYSTEMTIME time{};
+    if (year) {
+        time.wYear = static_cast<std::uint16_t>(*year);
+        time.wMonth = 1;
+        time.wDay = 1;
+    } else {
+        platform::ReadSystemTime(&time);
+    }
     CNtpQueryClient client;
-    const bool applied = client.ApplySystemTime(now, true);
+    const bool applied = client.ApplySystemTime(time, true);
     const std::uint32_t error = platform::GetLastError();
     const std::string effective = Effective();
     // Only a token that the client still holds can be released.
@@ -97,9 +106,12 @@ class CPrivilegeProbe : public CWinApp {
         } else if (mode == "destructor") {
             status = Destructor();
         } else if (mode == "apply") {
-            status = Apply();
+            status = Apply(std::nullopt);
+        } else if (mode.starts_with("apply-at:")) {
+            status = Apply(std::stoi(mode.substr(std::string("apply-at:").size())));
         } else {
-            std::printf("usage: privilege_probe startup|acquire-release|destructor|apply\n");
+            std::printf(
+                "usage: privilege_probe startup|acquire-release|destructor|apply|apply-at:YEAR\n");
         }
         SetExitStatus(status);
         return false;

@@ -62,6 +62,13 @@ std::string ThisProgram() {
     return length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
 }
 
+std::vector<std::string> ThisProgramAgain(std::initializer_list<std::string> arguments) {
+    std::vector<std::string> command = {TIMEPROBE_EMULATOR_ARGV};
+    command.push_back(ThisProgram());
+    command.insert(command.end(), arguments);
+    return command;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
     int outPipe[2];
     int errPipe[2];
@@ -82,7 +89,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
         const auto left = limit - (std::chrono::steady_clock::now() - start);
         const int waitMs =
             killed ? 1000
-                   : static_cast<int>(std::max<long>(
+                   : static_cast<int>(std::max<std::chrono::milliseconds::rep>(
                          0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
         const int ready = poll(streams.data(), streams.size(), waitMs);
         if (ready == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 // The path of the running program, for a test that runs it again elsewhere;
 // empty if it cannot be read.
 std::string ThisProgram();
+
+// The command that starts the running program again with `arguments`: its
+// file, after the emulator that runs it in a cross build.
+std::vector<std::string> ThisProgramAgain(std::initializer_list<std::string> arguments);
 
 // `command` with the sanitizers' leak checker off, for a command that runs
 // the program under strace: the checker cannot work under ptrace, and a

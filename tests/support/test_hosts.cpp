@@ -18,7 +18,7 @@ constexpr const char* kInsideVariable = "TIMEPROBE_INSIDE_TEST_HOSTS";
 // indented under its suite's line.
 int ListedTests(const std::string& filter) {
     const ProcessResult list =
-        RunProcess({ThisProgram(), "--gtest_list_tests", "--gtest_filter=" + filter});
+        RunProcess(ThisProgramAgain({"--gtest_list_tests", "--gtest_filter=" + filter}));
     std::istringstream lines(list.out);
     int count = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -37,13 +37,13 @@ const char* const kTwoFamilyHosts =
 
 ProcessResult RunInTestHosts(const std::string& filter, const std::string& hostsLines,
                              const std::vector<std::string>& responder) {
-    const std::string self = ThisProgram();
-    if (self.empty()) {
+    if (ThisProgram().empty()) {
         return ProcessResult{};
     }
-    return RunInPrivateNetwork(
-        responder, {"env", std::string(kInsideVariable) + "=1", self, "--gtest_filter=" + filter},
-        hostsLines);
+    std::vector<std::string> command = {"env", std::string(kInsideVariable) + "=1"};
+    const std::vector<std::string> self = ThisProgramAgain({"--gtest_filter=" + filter});
+    command.insert(command.end(), self.begin(), self.end());
+    return RunInPrivateNetwork(responder, command, hostsLines);
 }
 
 bool InsideTestHosts() {

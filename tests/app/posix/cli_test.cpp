@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/emulation.h"
 #include "tests/support/failure_case.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
@@ -274,6 +275,7 @@ std::string WritesAndClockCalls(const std::string& log) {
 }
 
 TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
+    SKIP_UNDER_EMULATION(test::kStraceSeesTheEmulator);
     const std::vector<std::string> trace = {
         "strace", "-qq", "-e", "trace=write,clock_adjtime", "-e", "signal=none", "-s", "0"};
     std::vector<std::string> plain = trace;
@@ -309,6 +311,7 @@ TEST_F(Cli, TheReportIsOneWriteAndWithSyncItLeavesBeforeTheStep) {
 // second of the resume, not the whole rest of its time later. (That the turns
 // still make up the whole five seconds, CliFailure's NoAnswer shows.)
 TEST_F(Cli, TheWaitForAReplyIsMadeInTurnsOfASecondAtMost) {
+    SKIP_UNDER_EMULATION(test::kStraceSeesTheEmulator);
     const test::ProcessResult r = test::RunInPrivateNetwork(
         {NTP_RESPONDER_BINARY, "--fault", "silent"},
         test::UnderPtrace({"strace", "-qq", "-e", "trace=poll", "-e", "signal=none",
@@ -337,6 +340,7 @@ struct RandomFailureCase {
 class CliRandomFailure : public Cli, public testing::WithParamInterface<RandomFailureCase> {};
 
 TEST_P(CliRandomFailure, FailsTheQueryAndSendsNothing) {
+    SKIP_UNDER_EMULATION(test::kStraceSeesTheEmulator);
     const test::ProcessResult r = test::RunInPrivateNetwork(
         {NTP_RESPONDER_BINARY},
         test::UnderPtrace({"strace", "-qq", "-e", "trace=getrandom,sendto,sendmsg", "-e",

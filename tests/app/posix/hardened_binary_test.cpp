@@ -28,7 +28,7 @@ TEST_P(HardenedBinary, CarriesIt) {
         GTEST_SKIP() << "no fortified calls in a Debug or sanitizer build";
     }
     const test::ProcessResult r =
-        test::RunProcess({"readelf", "-W", GetParam().readelfOption, TIMEPROBE_BINARY});
+        test::RunProcess({"readelf", "-W", GetParam().readelfOption, TIMEPROBE_FILE});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(GetParam().mustMatch))) << r.out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/emulation.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
@@ -106,6 +107,7 @@ class HeldInTheStep : public testing::TestWithParam<StepHoldCase> {
 };
 
 TEST_P(HeldInTheStep, AsksTheKernelForThePrintedOffset) {
+    SKIP_UNDER_EMULATION(test::kStraceSeesTheEmulator);
     const StepHoldCase& c = GetParam();
     std::vector<std::string> strace = {"strace", "-qq", "-e",
                                        "trace=capset,clock_adjtime,clock_settime"};

@@ -21,7 +21,7 @@ TEST(LeanBinary, KeepsOnlyWhatTheProgramReaches) {
     if (!TIMEPROBE_OPTIMIZED) {
         GTEST_SKIP() << "the size holds for an optimised build without sanitizers";
     }
-    const test::ProcessResult r = test::RunProcess({"size", "-B", TIMEPROBE_BINARY});
+    const test::ProcessResult r = test::RunProcess({"size", "-B", TIMEPROBE_FILE});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     // A header line, then "text data bss dec hex filename".
     std::istringstream lines(r.out);

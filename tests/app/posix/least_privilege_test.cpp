@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/emulation.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
@@ -112,6 +113,7 @@ class GivenUpWithoutAStep : public testing::TestWithParam<NoStepCase> {
 };
 
 TEST_P(GivenUpWithoutAStep, HoldsNoClockPrivilegeAtTheLineThatSaysWhy) {
+    SKIP_UNDER_EMULATION(test::kStraceSeesTheEmulator);
     const NoStepCase& c = GetParam();
     std::vector<std::string> responder = c.serving;
     responder.insert(responder.begin(), NTP_RESPONDER_BINARY);

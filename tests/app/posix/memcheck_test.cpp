@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/emulation.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
@@ -51,6 +52,7 @@ class Memcheck : public testing::TestWithParam<MemcheckCase> {
   protected:
     void SetUp() override {
         SKIP_WITHOUT_PRIVATE_NETWORK();
+        SKIP_UNDER_EMULATION(test::kValgrindRunsNativePrograms);
         if (test::RunProcess({"valgrind", "--version"}).exitStatus != 0) {
             GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
         }

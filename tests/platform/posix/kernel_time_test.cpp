@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"QuarterBack", -2'500'000, -1, 750'000'000},
                     SplitCase{"AheadWithARest", 12'340'000, 1, 234'000'000},
                     SplitCase{"BackWithARest", -12'340'000, -2, 766'000'000},
-                    SplitCase{"NearlyAnHourBack", -35'999'000'000, -3600, 100'000'000}),
+                    SplitCase{"NearlyAnHourBack", -35'999'000'000, -3600, 100'000'000},
+                    SplitCase{"NearlyAnHourAhead", 35'999'999'999, 3599, 999'999'900}),
     test::CaseName());
 
 struct CountCase {
@@ -63,7 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                               {1704445387, 45'678'901},
                               test::CountAt(1704445387, 456'789)},
                     CountCase{"JustBeforeTheEpoch", {-1, 999'999'999}, 116'444'735'999'999'999},
-                    CountCase{"Start1601", {-11'644'473'600, 0}, 0}),
+                    CountCase{"Start1601", {-11'644'473'600, 0}, 0},
+                    // Where 32-bit counts end: the NTP era of 2036, a signed
+                    // 32-bit time_t (2038), an unsigned one (2106).
+                    CountCase{"NtpEra2036", {2'085'978'496, 0}, 137'304'520'960'000'000},
+                    CountCase{"LastSecondOf32BitTime",
+                              {2'147'483'647, 999'999'900},
+                              test::CountAt(2'147'483'647, 9'999'999)},
+                    CountCase{"Past2038", {2'147'483'648, 0}, test::CountAt(2'147'483'648)},
+                    CountCase{"Past2106", {4'294'967'296, 0}, test::CountAt(4'294'967'296)}),
     test::CaseName());
 
 }  // namespace

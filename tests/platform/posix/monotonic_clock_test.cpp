@@ -63,7 +63,9 @@ TEST(DeadlineClock, CountsASuspend) {
         GTEST_SKIP() << "no user and time namespace can be made here: " << made.err;
     }
     std::vector<std::string> run = timeNamespace;
-    run.insert(run.end(), {test::ThisProgram(), "--gtest_filter=DeadlineClockAfterASuspend.*"});
+    const std::vector<std::string> again =
+        test::ThisProgramAgain({"--gtest_filter=DeadlineClockAfterASuspend.*"});
+    run.insert(run.end(), again.begin(), again.end());
     const test::ProcessResult r = test::RunProcess(run);
     EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;

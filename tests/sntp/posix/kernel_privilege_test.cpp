@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/emulation.h"
 #include "tests/support/private_network.h"
 #include "tests/support/process.h"
 
@@ -38,6 +39,7 @@ TEST_P(KernelPrivilege, EnablesCapSysTimeOnlyAroundTheChange) {
     test::TemporaryFolder folder;
     std::string probe = PRIVILEGE_PROBE_BINARY;
     if (c.fileCapability != nullptr) {
+        SKIP_UNDER_EMULATION(test::kFileCapabilityIsTheEmulators);
         probe = folder.Path() + "/privilege_probe";
         std::filesystem::copy_file(PRIVILEGE_PROBE_BINARY, probe);
         const test::ProcessResult setcap = test::RunProcess({"setcap", c.fileCapability, probe});
@@ -66,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "held effective=1\ndestroyed effective=0\n"},
         KernelCase{"TheKernelRefusesANamespacesRoot", kNamespaceRoot, nullptr, "apply",
                    "apply=0 error=1314 token=0 effective=0\n"},
+        // The kernel checks the time before the right: a time it holds is
+        // refused for want of the right (1314), one it cannot hold as invalid
+        // (87). A 32-bit time_t would wrap both of the last two: 2040 to
+        // before 1970 (87), 2300 to 2027 (1314).
+        KernelCase{"ATimePast2038ReachesTheKernelWhole", kNamespaceRoot, nullptr, "apply-at:2040",
+                   "apply=0 error=1314 token=0 effective=0\n"},
+        KernelCase{"BeforeTheEpochIsInvalid", kNamespaceRoot, nullptr, "apply-at:1969",
+                   "apply=0 error=87 token=0 effective=0\n"},
+        KernelCase{"BeyondTheKernelsRangeIsInvalid", kNamespaceRoot, nullptr, "apply-at:2300",
+                   "apply=0 error=87 token=0 effective=0\n"},
         // An account without the privilege in its permitted set.
         KernelCase{"UnprivilegedHoldsNothing", kNobody, nullptr, "startup",
                    "effective=0 permitted=0\n"},

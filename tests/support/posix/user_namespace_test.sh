@@ -4,9 +4,11 @@
 # privilege probe's apply, which would set the clock) nor the bash form
 # (scripts/in_private_network.sh, which would mount over /etc) acts.
 #
-#   user_namespace_test.sh CHECK SOURCE_DIR PROBE
+#   user_namespace_test.sh CHECK SOURCE_DIR PROBE [RUNNER...]
 #     probe                  the probe's apply refuses, sets nothing
 #     private-network-script the script refuses and runs no command
+#   RUNNER: what runs the probe, for a cross-built one (the emulator and its
+#   options)
 #
 # Each case runs in a user and mount namespace of its own, with the map
 # hidden (procfs covered by an empty tmpfs) or empty (/dev/null bound over
@@ -16,6 +18,8 @@
 # made.
 set -euo pipefail
 check=$1 source=$2 probe=$3
+shift 3
+runner=("$@")
 
 fail() {
     echo "FAILED: $*" >&2
@@ -47,7 +51,7 @@ esac
 for hiding in "${hidings[@]}"; do
     case $check in
     probe)
-        run_hidden "$hiding" "$probe" apply
+        run_hidden "$hiding" ${runner[@]+"${runner[@]}"} "$probe" apply
         [ "$status" -eq 3 ] || fail "$hiding: status $status (expected 3): $out"
         [ "$out" = "refused: not inside a user namespace of its own" ] ||
             fail "$hiding: expected the refusal alone, got: $out"
