@@ -23,6 +23,9 @@ inline constexpr const char* kValgrindRunsNativePrograms =
 inline constexpr const char* kFileCapabilityIsTheEmulators =
     "under user-mode emulation the kernel executes the emulator, so a file capability on the "
     "program's file is never granted";
+inline constexpr const char* kEmulatorMakesNoUserNamespace =
+    "under user-mode emulation the process is the emulator, whose own threads keep it from "
+    "making a user namespace (unshare fails with EINVAL)";
 
 }  // namespace test
 

@@ -28,6 +28,7 @@
 #include "platform/process_token.h"
 #include "platform/socket_startup.h"
 #include "tests/support/case_name.h"
+#include "tests/support/emulation.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/responder.h"
 #include "tests/support/test_hosts.h"
@@ -153,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(PrintedWhileHeld, RunsInAPrivateNetwork) {
+    SKIP_UNDER_EMULATION(test::kEmulatorMakesNoUserNamespace);
     test::ExpectPassingInTestHosts("Table/PrintedWhileHeldInside.*", "127.0.0.1 localhost\n");
 }
 
