@@ -1,5 +1,7 @@
 #pragma once
 
+#include <linux/capability.h>
+
 #include <cstdint>
 
 // The process's capability sets, read and written with the kernel's own
@@ -19,6 +21,9 @@ struct CapabilitySets {
 constexpr std::uint64_t CapabilityBit(unsigned capability) {
     return std::uint64_t{1} << capability;
 }
+
+// The clock privilege's bit: CAP_SYS_TIME.
+inline constexpr std::uint64_t kClockBit = CapabilityBit(CAP_SYS_TIME);
 
 // Each returns false on failure, with the reason in the last error.
 bool ReadCapabilitySets(CapabilitySets* sets);

@@ -9,8 +9,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint64_t kClockBit = CapabilityBit(CAP_SYS_TIME);
-
 // The program never starts another, so what an exec could gain only matters
 // against a fault that would make one. With no_new_privs an exec keeps at
 // most the permitted set it starts from, root's included, so the bounding

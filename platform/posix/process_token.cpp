@@ -27,8 +27,6 @@ bool IsKnownCapability(const LUID& luid) {
     return luid.HighPart == 0 && luid.LowPart <= CAP_LAST_CAP;
 }
 
-constexpr std::uint64_t kClockBit = CapabilityBit(CAP_SYS_TIME);
-
 }  // namespace
 
 bool OpenOwnProcessToken(HANDLE* token) {
