@@ -5,7 +5,7 @@
 #
 #   guest_state_test.sh SOURCE CASE
 #
-# CASE "as the guest writes it" must unpack, into a folder of mode 700, as
+# CASE as-written, the state as the guest writes it, must unpack, into a folder of mode 700, as
 # files of whoever runs the test whatever owner the archive names; every
 # other case must be refused with its reason, and nothing unpacked.
 set -euo pipefail
@@ -40,22 +40,22 @@ ln -s ../test-ntp-server-1.service "$wants/test-ntp-server-2.service"
 # name | what is planted (run in $tree) | tar's arguments after the tree's etc
 # (-C relative to $tree) | the refusal, or nothing for a state that unpacks
 cases=(
-    "as the guest writes it|:||"
-    "device node|:|-C /dev --transform=s,^null\$,etc/hosts, null|a character device"
+    "as-written|:||"
+    "device-node|:|-C /dev --transform=s,^null\$,etc/hosts, null|a character device"
     "fifo|rm etc/hosts && mkfifo etc/hosts||a fifo"
-    "hard link|ln -f etc/hosts etc/timeprobe-vm/rebooted||a hard link"
-    "setuid file|chmod 4755 etc/hosts||setuid, setgid or sticky"
-    "setgid folder|chmod 2755 etc/timeprobe-vm||setuid, setgid or sticky"
-    "sticky folder|chmod 1777 etc/systemd||setuid, setgid or sticky"
-    "absolute link|ln -sfn /etc/shadow etc/systemd/system/multi-user.target.wants/timeprobe@::1.service||outside the folder"
-    "link climbing out|ln -sfn ../../../../../etc/shadow etc/systemd/system/multi-user.target.wants/timeprobe@::1.service||outside the folder"
-    "link climbing after a name|ln -s ../../etc etc/systemd/system/test-ntp-server-3.service && ln -sfn ../test-ntp-server-3.service/../../lib etc/systemd/system/multi-user.target.wants/timeprobe@::1.service||not some \"../\" and then names"
-    "file inside a link|mkdir -p ../other/etc/systemd/system && ln -s ../../timeprobe-vm ../other/etc/systemd/system/multi-user.target.wants|-C ../other etc/systemd/system/multi-user.target.wants|a link of the archive"
-    "absolute name|:|-P --transform=s,^etc/hosts\$,/etc/hosts,|an absolute name"
-    "name with ..|:|-P --transform=s,^etc/hosts\$,etc/../etc/hosts,|a name with \"..\""
-    "name with a space|mv etc/hosts 'etc/systemd/system/test-ntp-server-1 x.service'||characters no unit or file of ours has"
-    "file the next boot does not need|echo root::0:0::: >etc/shadow||not a file the next boot needs"
-    "more than the limit|head -c 2000000 /dev/zero >etc/hosts||more than"
+    "hard-link|ln -f etc/hosts etc/timeprobe-vm/rebooted||a hard link"
+    "setuid-file|chmod 4755 etc/hosts||setuid, setgid or sticky"
+    "setgid-folder|chmod 2755 etc/timeprobe-vm||setuid, setgid or sticky"
+    "sticky-folder|chmod 1777 etc/systemd||setuid, setgid or sticky"
+    "absolute-link|ln -sfn /etc/shadow etc/systemd/system/multi-user.target.wants/timeprobe@::1.service||outside the folder"
+    "link-climbing-out|ln -sfn ../../../../../etc/shadow etc/systemd/system/multi-user.target.wants/timeprobe@::1.service||outside the folder"
+    "link-climbing-after-a-name|ln -s ../../etc etc/systemd/system/test-ntp-server-3.service && ln -sfn ../test-ntp-server-3.service/../../lib etc/systemd/system/multi-user.target.wants/timeprobe@::1.service||not some \"../\" and then names"
+    "file-inside-a-link|mkdir -p ../other/etc/systemd/system && ln -s ../../timeprobe-vm ../other/etc/systemd/system/multi-user.target.wants|-C ../other etc/systemd/system/multi-user.target.wants|a link of the archive"
+    "absolute-name|:|-P --transform=s,^etc/hosts\$,/etc/hosts,|an absolute name"
+    "name-with-dot-dot|:|-P --transform=s,^etc/hosts\$,etc/../etc/hosts,|a name with \"..\""
+    "name-with-a-space|mv etc/hosts 'etc/systemd/system/test-ntp-server-1 x.service'||characters no unit or file of ours has"
+    "unneeded-file|echo root::0:0::: >etc/shadow||not a file the next boot needs"
+    "over-the-limit|head -c 2000000 /dev/zero >etc/hosts||more than"
 )
 
 entry=""

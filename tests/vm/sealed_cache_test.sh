@@ -33,11 +33,11 @@ made_anew() {  # FILE MESSAGE
 # name | the change planted in the cache | whether the file is kept
 library_cases=(
     "intact|:|kept"
-    "a byte changed|sed -i s/^m/M/ file|made anew"
+    "changed-byte|sed -i s/^m/M/ file|made anew"
     "grown|echo more >>file|made anew"
-    "no seal|rm file.sha256|made anew"
-    "another file's seal|echo other >other && sha256sum other >file.sha256|made anew"
-    "an empty seal|: >file.sha256|made anew"
+    "no-seal|rm file.sha256|made anew"
+    "another-files-seal|echo other >other && sha256sum other >file.sha256|made anew"
+    "empty-seal|: >file.sha256|made anew"
 )
 
 status=0 message=""
@@ -59,14 +59,14 @@ for row in "${library_cases[@]}"; do
 done
 
 case $case in
-"a seal without its file")
+seal-without-file)
     file=$work/cache/file
     planted "$file" "rm file"
     message=$(cached_intact "$file" 2>&1) || status=$?
     [ $status -eq 1 ] && [ ! -e "$file.sha256" ] && [ -z "$message" ] ||
         fail "status $status, seal $(ls "$file.sha256" 2>&1), \"$message\""
     ;;
-"vm-test's root, kernel and initramfs")
+vm-test-caches)
     # One of each kind intact and one changed, as two runs' keys would leave
     # them; --check-cache keeps the first and drops the second.
     vm=$work/build/vm
@@ -81,7 +81,7 @@ case $case in
         made_anew "$vm/${kind/1/2}" "$message"
     done
     ;;
-"bare-root-test's root")
+bare-root-test-cache)
     planted "$work/bare/bookworm-apt.tar" "echo changed >>bookworm-apt.tar"
     message=$("$source/scripts/bare-root-test" --check-cache "$work/bare" 2>&1) || fail "status $?: $message"
     made_anew "$work/bare/bookworm-apt.tar" "$message"
