@@ -1,5 +1,6 @@
+# shellcheck shell=bash
 # The hardening marks of the packaged programs, for package_test.sh's
-# "marks" check (sourced; it gives fail, the_deb and deb_arches).
+# "marks" check (sourced; it gives fail, need, the_deb and deb_arches).
 #
 # A control-flow flag marks each object that the compiler makes, but the
 # linker keeps a mark in the program only when every object linked in has
@@ -15,16 +16,17 @@
 # documents or the man page is a claim that no test reads, and fails.
 
 # The documents that a user or a developer reads.
-claim_files() {
-    echo "$source/README.md"
-    echo "$source/doc/timeprobe.1"
-    [ ! -d "$source/docs" ] || find "$source/docs" -name '*.md' | sort
+claim_files() {  # SOURCE_DIR
+    echo "$1/README.md"
+    echo "$1/doc/timeprobe.1"
+    [ ! -d "$1/docs" ] || find "$1/docs" -name '*.md' | sort
 }
 
 # "row ARCH MARK..." for each row of each table of marks (MARK: none, or the
 # marks), and "outside FILE:LINE: TEXT" for each line outside the tables
-# that names a mark or the protection that one turns on.
-read_claims() {
+# that names a mark or the protection that one turns on (indirect branch
+# tracking names a branch target).
+read_claims() {  # SOURCE_DIR
     local file
     while read -r file; do
         awk -v file="$file" '
@@ -39,25 +41,30 @@ read_claims() {
                 next
             }
             { table = 0 }
+            # A phrase may be broken over two lines: the previous line'"'"'s
+            # last word is read with this one.
             /(^|[^A-Za-z0-9_])(CET|IBT|SHSTK|BTI|PAC)([^A-Za-z0-9_]|$)/ ||
-                tolower($0) ~ /shadow stack|branch target|indirect branch tracking|pointer authentication/ {
+                (last " " tolower($0)) ~ /shadow stack|branch target|pointer authentication/ {
                 print "outside " file ":" FNR ": " $0
-            }' "$file"
-    done < <(claim_files)
+            }
+            { words = split(tolower($0), word, " "); last = words ? word[words] : "" }' "$file"
+    done < <(claim_files "$1")
 }
 
 # The marks in a program's property note, sorted, on one line ("none" for
 # no mark): x86's IBT and SHSTK, arm64's BTI and PAC.
 linked_marks() {  # PROGRAM
     local marks
-    marks=$(readelf -n -W "$1" | sed -nE 's/.*(x86|AArch64) feature: //p' | tr ',' '\n' |
-        tr -d ' \t' | grep . | sort | tr '\n' ' ' || true)
-    echo "${marks:-none}" | sed 's/ $//'
+    # Without -W readelf gives each property a line of its own.
+    marks=$(readelf -n "$1" | sed -nE 's/.*(x86|AArch64) feature: //p' | tr ',' '\n' |
+        tr -d ' \t' | grep -E '^[A-Z0-9_]+$' | sort | tr '\n' ' ' || true)
+    marks=${marks% }
+    echo "${marks:-none}"
 }
 
-check_hardening_marks() {
+check_hardening_marks() {  # SOURCE_DIR WORK
     local claims outside arch machine claimed program linked extract
-    claims=$(read_claims)
+    claims=$(read_claims "$1")
     outside=$(grep '^outside ' <<<"$claims" | cut -d' ' -f2- || true)
     [ -z "$outside" ] ||
         fail "a mark is named outside the table of marks, where no test holds it:"$'\n'"$outside"
@@ -70,7 +77,7 @@ check_hardening_marks() {
             tr ' ' '\n' | grep . | sort | tr '\n' ' ' | sed 's/ $//')
         [[ $claimed =~ ^(none|((IBT|SHSTK|BTI|PAC)( |$))+)$ ]] ||
             fail "the table of marks claims '$claimed' for $arch: none, or IBT, SHSTK, BTI, PAC"
-        extract=$work/marks-$arch
+        extract=$2/marks-$arch
         rm -rf "$extract"
         dpkg-deb -x "$(the_deb "$arch")" "$extract"
         program=$extract/usr/bin/timeprobe

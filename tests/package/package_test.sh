@@ -508,9 +508,9 @@ contents)
 marks)
     need dpkg-deb "Debian's dpkg"
     need readelf "Debian's binutils"
-    # shellcheck source=hardening_marks.sh
+    # shellcheck source-path=SCRIPTDIR source=hardening_marks.sh
     source "$source/tests/package/hardening_marks.sh"
-    check_hardening_marks
+    check_hardening_marks "$source" "$work"
     ;;
 
 runs)
