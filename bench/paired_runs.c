@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     char** runArgv = &argv[next + 2];
 
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    volatile int64_t* started = mmap(NULL, sizeof *started, PROT_READ | PROT_WRITE,
-                                     MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    volatile int64_t* started =
+        mmap(NULL, sizeof *started, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (quiet < 0 || started == MAP_FAILED) {
         perror("paired_runs: set-up");
         return 1;
