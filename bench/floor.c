@@ -7,7 +7,7 @@
  * stratum and the leap indicator are printed in timeprobe's lines.
  * scripts/bench measures timeprobe's whole process against this one's, so it
  * does nothing more than that job needs: what timeprobe adds on top (giving
- * up its capabilities, the C++ runtime, its checks) counts against it.
+ * up its capabilities, the C++ runtime, its layers) counts against it.
  *
  *   floor ADDRESS      (an IPv4 or IPv6 address; the service is port 123)
  */
