@@ -107,6 +107,11 @@ build)
     need dpkg-shlibdeps "Debian's dpkg-dev"
     rm -rf "$work"
     mkdir -p "$work"
+    # With Debian's flags in the environment, as dh exports them around a
+    # packaging's own build: the .debs take their architecture's from
+    # dpkg-buildflags, and the cross trees none of this machine's (MinGW's
+    # linker knows no -z relro). The other checks run it without them.
+    eval "$(cd "$source" && dpkg-buildflags --export=sh)"
     TIMEPROBE_PACKAGE_BUILD=$package_build "$source/scripts/package"
     [ "$(basename "$(the_deb)")" = "timeprobe_${version}_amd64.deb" ] ||
         fail "the package is named $(basename "$(the_deb)")"
