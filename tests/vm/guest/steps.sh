@@ -55,7 +55,7 @@ start_responder() {  # ADDRESS RESPONDER OPTIONS...
     # made after 2038.
     responders=$((responders + 1))
     local port_file=$work/port-$responders
-    "$lib/ntp_responder" --listen "$address" --port 123 --port-file "$port_file" --lifetime 60 \
+    "$lib/ntp_responder" --listen "$address" --port 123 --port-file "$port_file" --lifetime 60 --quiet \
         "$@" 2>"$work/responder.log" &
     responder=$!
     for _ in $(seq 100); do
