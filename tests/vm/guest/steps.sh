@@ -97,6 +97,7 @@ step_cases=(
 # name | responder options | the last line
 no_step_cases=(
     "+3601 s|--offset 3601|You should first set the time manually to the approximate time"
+    "-3601 s|--offset -3601|You should first set the time manually to the approximate time"
     "unsynchronised (leap 3)|--offset 2.5 --leap 3|Server is not synchronized, not synchronizing clock"
     "kiss-o'-death (stratum 0)|--offset 2.5 --stratum 0|Server is not synchronized, not synchronizing clock"
     "silent server|--fault silent|Failed to retrieve time from NTP server, Error:10060"
