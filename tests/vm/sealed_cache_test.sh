@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Is a cached root, kernel or initramfs used only while its content is what
 # it was made with? scripts/lib/sealed_cache.sh on its own, and the caches of
-# scripts/vm-test and scripts/bare-root-test through their --check-cache,
-# with a changed file planted in each:
+# scripts/vm-test, scripts/vm-test-board and scripts/bare-root-test through
+# their --check-cache, with a changed file planted in each:
 #
 #   sealed_cache_test.sh SOURCE CASE
 set -euo pipefail
@@ -77,6 +77,20 @@ vm-test-caches)
     done
     message=$("$source/scripts/vm-test" --check-cache "$work/build" 2>&1) || fail "status $?: $message"
     for kind in root-1.tar kernel-1/vmlinuz initramfs-1.cpio; do
+        cached_intact "$vm/$kind" || fail "the intact $kind was not kept"
+        made_anew "$vm/${kind/1/2}" "$message"
+    done
+    ;;
+vm-test-board-caches)
+    vm=$work/build/vm
+    for kind in root-1.cpio kernel-1.vmlinuz; do
+        planted "$vm/$kind" ":"
+        changed=${kind/1/2}
+        planted "$vm/$changed" "echo changed >>$changed"
+    done
+    message=$("$source/scripts/vm-test-board" --check-cache "$work/build" 2>&1) ||
+        fail "status $?: $message"
+    for kind in root-1.cpio kernel-1.vmlinuz; do
         cached_intact "$vm/$kind" || fail "the intact $kind was not kept"
         made_anew "$vm/${kind/1/2}" "$message"
     done
