@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // T1 and T2 at the end of era 0, T3 and T4 at the start of era 1.
         EraCase{"ExchangeOverTheWrap", -10, -5, 2, 20, 0.023, -0.0065},
-        // The reverse, as from a clock stepped back during the exchange: T1
-        // and T2 in era 1, T3 and T4 in era 0.
+        // The reverse, T1 and T2 in era 1 and T3 and T4 in era 0, as only
+        // clocks set back over the wrap give it: the differences are as exact.
         EraCase{"ExchangeBackOverTheWrap", 10, 15, -20, -5, 0.020, -0.005},
         // The client still in era 0, the server in era 1 already, and the reverse.
         EraCase{"ServerPastTheWrap", -1000, 2010, 2012, -960, 0.038, 2.991},
