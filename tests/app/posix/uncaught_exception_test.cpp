@@ -8,7 +8,6 @@
 #include <string>
 
 #include "tests/support/case_name.h"
-#include "tests/support/emulation.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -17,7 +16,7 @@ struct UncaughtCase {
     const char* name;
     const char* how;       // the probe's argument
     const char* line;      // what the program's handler writes
-    const char* runtimes;  // how the runtime's handler's text starts
+    const char* runtimes;  // what the runtime's handler writes
 };
 
 class Uncaught : public testing::TestWithParam<UncaughtCase> {};
@@ -26,17 +25,17 @@ TEST_P(Uncaught, EndsAsTheRuntimesHandlerDoesWithAFixedLine) {
     const UncaughtCase& c = GetParam();
     const test::ProcessResult own = test::RunProcess({UNCAUGHT_PROBE_BINARY, c.how});
     const test::ProcessResult runtime = test::RunProcess({UNCAUGHT_RUNTIME_PROBE_BINARY, c.how});
-    EXPECT_TRUE(runtime.err.starts_with(c.runtimes)) << runtime.err;
-    EXPECT_EQ(own.err, c.line);
+    ASSERT_TRUE(runtime.err.starts_with(c.runtimes)) << runtime.err;
+    // What follows the handler's text is not the handler's: under user-mode
+    // emulation, the emulator's line about the signal.
+    const std::string after = runtime.err.substr(std::string(c.runtimes).size());
+    EXPECT_EQ(own.err, c.line + after);
     // Nothing on standard output, which a script reads for the report.
     EXPECT_EQ(runtime.out, "");
     EXPECT_EQ(own.out, "");
     EXPECT_EQ(own.exitStatus, runtime.exitStatus);
     EXPECT_EQ(own.signal, runtime.signal);
-    if (!test::kUnderEmulation) {
-        // The emulator's wrapper may report the signal as a status instead.
-        EXPECT_EQ(own.signal, SIGABRT);
-    }
+    EXPECT_EQ(own.signal, SIGABRT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
