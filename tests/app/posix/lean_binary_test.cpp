@@ -16,7 +16,7 @@ namespace {
 // What `size` counts as text: code, read-only data and unwind tables. 69 KB
 // on amd64 with g++ 12 at -O2, 70 KB on arm64; the runtime's terminate
 // handler back, with the demangler it brings (platform/terminate_handler.cpp),
-// would be 117 KB.
+// would be 118 KB.
 constexpr unsigned long kMostTextBytes = 96 * 1024;
 
 TEST(LeanBinary, KeepsOnlyWhatTheProgramReaches) {
