@@ -505,6 +505,14 @@ contents)
     done < <(deb_arches)
     ;;
 
+marks)
+    need dpkg-deb "Debian's dpkg"
+    need readelf "Debian's binutils"
+    # shellcheck source-path=SCRIPTDIR source=hardening_marks.sh
+    source "$source/tests/package/hardening_marks.sh"
+    check_hardening_marks "$source" "$work"
+    ;;
+
 runs)
     need dpkg-deb "Debian's dpkg"
     rm -rf "$deb_root"
