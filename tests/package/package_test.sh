@@ -360,7 +360,7 @@ maintainer)
     # The name is for that run only: a later run in the same tree without
     # the setting gets the placeholder, not the name from CMake's cache.
     placeholder="the timeprobe developers <timeprobe@example.org>"
-    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
+    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package"
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$placeholder" ] || fail "Maintainer after a run without the setting: $made"
 
@@ -571,7 +571,8 @@ blhc)
     need blhc "Debian's blhc"
     log=$package_build/build.log
     [ -s "$log" ] || fail "scripts/package left no build log in $log"
-    compiled=$(grep -cE '/c\+\+ .* -c [^ ]+\.cpp$' "$log" || true)
+    # Ninja quotes a source path with a space in it.
+    compiled=$(grep -cE "/c\\+\\+ .* -c ('[^']+\\.cpp'|[^ ]+\\.cpp)\$" "$log" || true)
     [ "$compiled" -gt 0 ] || fail "$log shows no compile line: not a verbose log of a whole build"
     { echo "dpkg-buildpackage: info: host architecture $(dpkg --print-architecture)"
         cat "$log"; } >"$work/blhc.log"
