@@ -1,7 +1,9 @@
 # shellcheck shell=bash
 # Sourced by every script that starts code which is not ours to trust with
-# the clock (scripts/wine-run, scripts/qemu-run): the guard that keeps such
-# code away from this machine's clock, written once.
+# the clock: the guard that keeps such code away from this machine's clock,
+# written once. The wrappers (scripts/wine-run, scripts/qemu-run) use all of
+# it; scripts/get-chronyd, which asks the unpacked chronyd its version, the
+# bounding set.
 #
 #   clock_guard_read_map       reads the uid map ($uid_map); exits 71 when it
 #                              cannot be read, as this may be the machine's own
