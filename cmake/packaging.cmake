@@ -28,8 +28,15 @@ else()
     include(GNUInstallDirs)
     install(TARGETS timeprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/doc/timeprobe.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # A Debian packaging turns the licence off: its copyright file holds the
+    # terms, and Debian wants no second copy beside it (lintian's
+    # extra-license-file). The project's own .deb drops it on staging.
+    option(TIMEPROBE_INSTALL_LICENSE "Install LICENSE beside the README in the documents' folder"
+           ON)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    if(TIMEPROBE_INSTALL_LICENSE)
+        install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
     include(${CMAKE_CURRENT_LIST_DIR}/systemd_unit.cmake)
 
     set(CPACK_GENERATOR DEB)
@@ -65,6 +72,12 @@ else()
 reply over UDP port 123), prints the four timestamps of the exchange, the
 round-trip delay, the clock offset, the server's stratum and leap
 indicator, and with /s steps the system clock by the offset.
+
+Its systemd unit, timeprobe@.service, steps the clock once at boot; nothing
+enables it. It helps only a clock that is within an hour when the machine
+starts (an RTC, or fake-hwclock and a short power-off): a clock that starts
+at 1970 or is an hour or more off is refused, and must be set by hand first
+or kept by a time service instead.
 
 The package grants no capability: for users other than root to set the
 clock, the administrator gives the binary cap_sys_time, as timeprobe(1)
