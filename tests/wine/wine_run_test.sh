@@ -358,9 +358,13 @@ ready-mark)
     }
     : >"$mark"
     made_again "an older wrapper's empty mark" "$prefix"
-    # A copy made by other means carries a mark that names the original.
+    # A copy made by other means carries a mark that names the original. It
+    # is taken once the original's server has ended, as a copy taken while
+    # a server writes the prefix is no prefix at all (wine-run copies from
+    # its still image for that reason); once, taken sooner, its boot failed.
     copied=$case_dir/mine/copied
     prefixes+=("$copied")
+    server_ends "$prefix" || fail "the prefix's server did not end"
     cp -al "$prefix" "$copied"
     made_again "a copy's mark, naming its original" "$copied"
 
