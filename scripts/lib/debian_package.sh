@@ -45,7 +45,7 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         # apt's index, in one line: 'URI' FILE SIZE SHA256:HASH.
         local file="" sha256=""
         if listing=$(apt-get download --print-uris -q "$spec" 2>/dev/null); then
-            read -r _ file _ sha256 <<"$listing" || true
+            read -r _ file _ sha256 <<<"$listing" || true
         fi
         if [[ ! $file =~ ^[A-Za-z0-9][A-Za-z0-9.+~%_-]*\.deb$ ]] ||
             [[ ! $sha256 =~ ^SHA256:[0-9a-f]{64}$ ]]; then
