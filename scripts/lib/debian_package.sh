@@ -26,16 +26,15 @@
 # fail, with a message naming the calling script, when apt knows no such
 # package (after one apt-get update) or the archive's file does not match.
 
+# shellcheck source=script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script.sh"
+
 debian_package=""
 debian_packages=()
 
 debian_package_update_lists() {
     echo "${0##*/}: updating the package lists once and trying again"
-    if [ "$(id -u)" -eq 0 ]; then
-        apt-get update -q
-    else
-        sudo apt-get update -q
-    fi
+    as_root apt-get update -q
 }
 
 debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
@@ -70,7 +69,7 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         # As root apt-get would hand the download to its _apt user, who
         # cannot write here; the file is fetched by us either way.
         local options=()
-        [ "$(id -u)" -ne 0 ] || options=(-o APT::Sandbox::User=root)
+        ! is_root || options=(-o APT::Sandbox::User=root)
         if (cd "$download" && apt-get download -q "${options[@]}" "$spec"); then
             if [ -f "$download/$file" ] &&
                 [ "$(sha256sum <"$download/$file" | cut -d' ' -f1)" = "$sha256" ]; then

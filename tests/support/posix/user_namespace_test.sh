@@ -59,7 +59,7 @@ for hiding in "${hidings[@]}"; do
     private-network-script)
         marker=$work/ran
         run_hidden "$hiding" "$source/scripts/in_private_network.sh" none -- touch "$marker"
-        [ "$status" -eq 64 ] || fail "$hiding: status $status (expected 64): $out"
+        [ "$status" -eq 71 ] || fail "$hiding: status $status (expected 71): $out"
         [ "$out" = "in_private_network.sh: no uid map to read in /proc/self/uid_map; not run" ] ||
             fail "$hiding: expected one line about the uid map, got: $out"
         [ ! -e "$marker" ] || fail "$hiding: the command ran"
