@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the arch_ values are read by the scripts that source it
 # The architectures that timeprobe is built for on Linux, by each name that
 # a tool gives them: Debian's (dpkg, the packages' file names), the GNU
 # triplet (the cross compilers, their C library under /usr/TRIPLET, and our
@@ -25,7 +25,7 @@ architecture() {  # DEBIAN_ARCH
         read -r name triplet qemu <<<"$row"
         known+=("$name")
         [ "$name" = "$1" ] || continue
-        arch_triplet=$triplet arch_qemu=$qemu arch_toolchain=""
+                arch_triplet=$triplet arch_qemu=$qemu arch_toolchain=""
         [ "$name" = amd64 ] || arch_toolchain=cmake/$triplet.cmake
         return 0
     done
