@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Does a script that runs a program from a Debian package it keeps in the
-# build tree (scripts/get-chronyd, get-qemu-user, get-systemd-analyze) run
-# only what apt's index vouches for? Each check plants a changed file in the
+# Does each get- script remake or refuse a changed file in its cache, rather than run it?
+# A script that runs a program from a Debian package it keeps in the build
+# tree (scripts/get-chronyd, get-qemu-user, get-systemd-analyze) must run only
+# what apt's index vouches for. Each check plants a changed file in the
 # script's cache and sees it remade or refused:
 #
 #   debian_package_test.sh CHECK SOURCE WORK [BUILD]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Does the user-namespace check, in C++ and in bash, refuse where the uid map cannot tell?
 # The user-namespace check fails closed in both of its forms: where
 # /proc/self/uid_map cannot be read, or is empty, neither the C++ form (the
 # privilege probe's apply, which would set the clock) nor the bash form
