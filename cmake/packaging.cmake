@@ -66,6 +66,12 @@ reply over UDP port 123), prints the four timestamps of the exchange, the
 round-trip delay, the clock offset, the server's stratum and leap
 indicator, and with /s steps the system clock by the offset.
 
+Its systemd unit, timeprobe@.service, steps the clock once at boot; nothing
+enables it. It helps only a clock that is within an hour when the machine
+starts (an RTC, or fake-hwclock and a short power-off): a clock that starts
+at 1970 or is an hour or more off is refused, and must be set by hand first
+or kept by a time service instead.
+
 The package grants no capability: for users other than root to set the
 clock, the administrator gives the binary cap_sys_time, as timeprobe(1)
 explains.")
