@@ -26,7 +26,7 @@
 # fail, with a message naming the calling script, when apt knows no such
 # package (after one apt-get update) or the archive's file does not match.
 
-# shellcheck source=script.sh
+# shellcheck source-path=SCRIPTDIR source=script.sh
 source "$(dirname "${BASH_SOURCE[0]}")/script.sh"
 
 debian_package=""
@@ -41,13 +41,17 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
     local dir=$1 spec=$2 updated="" listing
     debian_package=""
     while :; do
-        # apt's index, in one line: 'URI' FILE SIZE SHA256:HASH.
-        local file="" sha256=""
-        if listing=$(apt-get download --print-uris -q "$spec" 2>/dev/null); then
+        # apt's index, in one line: 'URI' FILE SIZE SHA256:HASH. Asked in an
+        # empty folder, where the download goes too: apt-get download lists
+        # nothing for a file of that name in the folder it runs in.
+        local file="" sha256="" download
+        download=$(mktemp -d -p "$dir") || return 1
+        if listing=$(cd "$download" && apt-get download --print-uris -q "$spec" 2>/dev/null); then
             read -r _ file _ sha256 <<<"$listing" || true
         fi
         if [[ ! $file =~ ^[A-Za-z0-9][A-Za-z0-9.+~%_-]*\.deb$ ]] ||
             [[ ! $sha256 =~ ^SHA256:[0-9a-f]{64}$ ]]; then
+            rm -rf "$download"
             [ -z "$updated" ] || {
                 echo "${0##*/}: apt's index lists no $spec with a SHA256" >&2
                 return 1
@@ -60,12 +64,11 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         # The package's other versions go: NAME_VERSION_ARCH.deb.
         find "$dir" -maxdepth 1 -name "${file%%_*}_*_${file##*_}" ! -name "$file" -delete
         if [ -f "$dir/$file" ] && [ "$(sha256sum <"$dir/$file" | cut -d' ' -f1)" = "$sha256" ]; then
+            rm -rf "$download"
             debian_package=$dir/$file
             return 0
         fi
         rm -f "$dir/$file"
-        local download
-        download=$(mktemp -d -p "$dir") || return 1
         # As root apt-get would hand the download to its _apt user, who
         # cannot write here; the file is fetched by us either way.
         local options=()
