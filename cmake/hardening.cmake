@@ -42,7 +42,14 @@ if(TIMEPROBE_HARDEN AND NOT WIN32)
     timeprobe_harden_compile(-fstack-protector-strong)
     timeprobe_harden_compile(-fstack-clash-protection)
     # Control-flow protection: x86's (CET) and arm64's counterpart (pointer
-    # authentication and branch targets); armhf has neither. Asked for on
+    # authentication and branch targets); armhf has neither. Each marks our
+    # objects, and Debian's own packages are built with it; but the linker
+    # keeps a mark in the program only when every object linked in carries
+    # it, and Debian 12's start files (and on arm64 its libgcc and
+    # libstdc++.a) do not, so the program carries none. No linker option
+    # forces one here: the start files' code lacks the landing pads that the
+    # mark would have enforced. The README's table of marks says so, and a
+    # package check holds it to the packaged programs. Asked for on
     # arm64 alone: clang elsewhere takes the flag with no more than a warning
     # that it is unused, which passes the probe and fails a -Werror build.
     timeprobe_harden_compile(-fcf-protection)

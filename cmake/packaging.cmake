@@ -28,8 +28,15 @@ else()
     include(GNUInstallDirs)
     install(TARGETS timeprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/doc/timeprobe.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # A Debian packaging turns the licence off: its copyright file holds the
+    # terms, and Debian wants no second copy beside it (lintian's
+    # extra-license-file). The project's own .deb drops it on staging.
+    option(TIMEPROBE_INSTALL_LICENSE "Install LICENSE beside the README in the documents' folder"
+           ON)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    if(TIMEPROBE_INSTALL_LICENSE)
+        install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
     include(${CMAKE_CURRENT_LIST_DIR}/systemd_unit.cmake)
 
     set(CPACK_GENERATOR DEB)

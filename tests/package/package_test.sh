@@ -43,10 +43,33 @@ same_files() {  # WHAT EXPECTED ACTUAL
     fi
 }
 
-# A copy of the source as a user gets it: no build folders, no history.
+# A copy of the source as a user gets it: no build folders, no history. In
+# a git checkout, its tracked files as they are now (an edit not yet
+# committed too); elsewhere every file but the build trees, whatever their
+# names (a folder that holds a CMakeCache.txt, as dh's obj-x86_64-linux-gnu
+# or `cmake -B obj`). The copies are made inside the build tree, which,
+# copied too, would grow into itself.
 copy_source() {  # DESTINATION
+    local real
+    real=$(cd "$source" && pwd -P)
     mkdir -p "$1"
-    tar -C "$source" --exclude=./build --exclude='./build-*' --exclude=./.git -c . | tar -C "$1" -x
+    if command -v git >/dev/null &&
+        [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$real" ]; then
+        # A file deleted but not yet committed is still in the index: left out.
+        git -C "$source" ls-files -z --cached |
+            (cd "$source" && while IFS= read -r -d '' file; do
+                [ ! -e "$file" ] && [ ! -L "$file" ] || printf '%s\0' "$file"
+            done) |
+            tar -C "$source" --null --no-recursion -T - -c | tar -C "$1" -x
+    else
+        # Each name as it is, not a pattern.
+        local excluded=(--anchored --no-wildcards --exclude=./.git)
+        local cache
+        while IFS= read -r -d '' cache; do
+            excluded+=(--exclude="${cache%/CMakeCache.txt}")
+        done < <(cd "$source" && find . -name .git -prune -o -name CMakeCache.txt -print0)
+        tar -C "$source" "${excluded[@]}" -c . | tar -C "$1" -x
+    fi
 }
 # A folder of links to every command on PATH but the ones named, for a PATH
 # that lacks just those.
@@ -85,6 +108,11 @@ build)
     need dpkg-shlibdeps "Debian's dpkg-dev"
     rm -rf "$work"
     mkdir -p "$work"
+    # With Debian's flags in the environment, as dh exports them around a
+    # packaging's own build: the .debs take their architecture's from
+    # dpkg-buildflags, and the cross trees none of this machine's (MinGW's
+    # linker knows no -z relro). The other checks run it without them.
+    eval "$(cd "$source" && dpkg-buildflags --export=sh)"
     TIMEPROBE_PACKAGE_BUILD=$package_build "$source/scripts/package"
     [ "$(basename "$(the_deb)")" = "timeprobe_${version}_amd64.deb" ] ||
         fail "the package is named $(basename "$(the_deb)")"
@@ -119,6 +147,13 @@ bad-prefix)
     [ $status -ne 0 ] || fail "an install under a plain file succeeded: $out"
     [[ $out == *"CMake Error"* ]] || fail "an install under a plain file said: $out"
 
+    # The kernel may refuse this user the mount namespace (a build daemon's
+    # chroot): then the plain file alone was checked, and the check says so.
+    unshare -rm true 2>/dev/null || {
+        echo "skipped: the read-only prefix (the install under a plain file failed, as it" \
+            "must): the kernel refuses this user a mount namespace"
+        exit 77
+    }
     mkdir -p "$work/read-only"
     status=0
     out=$(unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" &&
@@ -223,12 +258,14 @@ reproducible)
     (cd "$second" && umask 007 && env -u SOURCE_DATE_EPOCH scripts/package)
     deb=build/package/packages/timeprobe_${version}_amd64.deb
     same_bytes "the .deb" "$first/$deb" "$second/$deb"
+    same_bytes "SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
     same_bytes "the Linux program" "$first/build/package/timeprobe" "$second/build/package/timeprobe"
     binaries=(build/package/timeprobe build/debug-info/timeprobe)
     while read -r arch _; do
         [ "$arch" != amd64 ] || continue
         deb=build/package-$arch/packages/timeprobe_${version}_$arch.deb
         same_bytes "the $arch .deb" "$first/$deb" "$second/$deb"
+        same_bytes "the $arch SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
         binaries+=("build/package-$arch/timeprobe")
     done < <(deb_arches)
     windows=""
@@ -239,6 +276,7 @@ reproducible)
     else
         zip=build/package-win64/packages/timeprobe-$version-win64.zip
         same_bytes "the .zip" "$first/$zip" "$second/$zip"
+        same_bytes "the zip's SHA256SUMS" "$first/${zip%/*}/SHA256SUMS" "$second/${zip%/*}/SHA256SUMS"
         same_bytes "timeprobe.exe" "$first/build/package-win64/timeprobe.exe" \
             "$second/build/package-win64/timeprobe.exe"
         binaries+=(build/package-win64/timeprobe.exe build/debug-info-win64/timeprobe.exe)
@@ -271,6 +309,56 @@ reproducible)
         echo "skipped: the .exe and the .zip ($windows); the .deb and the Linux program are the same"
         exit 77
     fi
+    ;;
+
+copy-source)
+    # What the other checks copy of the source: a table of small trees, each
+    # with build trees of other names than build/ and an edit, and the files
+    # that a copy of it holds.
+    tree_files() {  # FOLDER
+        (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+    }
+    new_tree() {  # FOLDER
+        mkdir -p "$1/app" "$1/obj/app" "$1/obj-x86_64-linux-gnu/tests/package/work" "$1/notes"
+        printf 'tracked\n' >"$1/CMakeLists.txt"
+        printf 'tracked\n' >"$1/app/main.cpp"
+        printf 'tracked\n' >"$1/notes/gone.txt"
+        ln -s main.cpp "$1/app/link.cpp"
+        printf 'CMAKE_HOME_DIRECTORY:INTERNAL=..\n' >"$1/obj/CMakeCache.txt"
+        printf 'built\n' >"$1/obj/app/main.o"
+        printf 'CMAKE_HOME_DIRECTORY:INTERNAL=..\n' >"$1/obj-x86_64-linux-gnu/CMakeCache.txt"
+        printf 'a copy\n' >"$1/obj-x86_64-linux-gnu/tests/package/work/CMakeLists.txt"
+    }
+    cases=(
+        "git checkout|git|CMakeLists.txt app/link.cpp app/main.cpp"
+        "no history|plain|CMakeLists.txt app/link.cpp app/main.cpp app/new.cpp notes/gone.txt"
+    )
+    copies=$work/copy-source
+    rm -rf "$copies"
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name how expected <<<"$entry"
+        tree=$copies/${name// /-}
+        new_tree "$tree"
+        if [ "$how" = git ]; then
+            if ! command -v git >/dev/null; then
+                echo "case \"$name\" skipped: git is not installed"
+                continue
+            fi
+            # Committed, then one file edited, one deleted and one added
+            # without being tracked.
+            (cd "$tree" && git init -q && git add CMakeLists.txt app notes &&
+                git -c user.name=test -c user.email=test@example.org commit -q -m tree)
+            rm "$tree/notes/gone.txt"
+        fi
+        printf 'edited\n' >"$tree/app/main.cpp"
+        printf 'new\n' >"$tree/app/new.cpp"
+        (source=$tree && copy_source "$tree.copy")
+        same_files "case \"$name\": the copy holds other files" "$(tr ' ' '\n' <<<"$expected")" \
+            "$(tree_files "$tree.copy")"
+        [ "$(cat "$tree.copy/app/main.cpp")" = edited ] || fail "case \"$name\": the edit not copied"
+        [ -L "$tree.copy/app/link.cpp" ] || fail "case \"$name\": the link not copied as a link"
+    done
+    rm -rf "$copies"
     ;;
 
 source-date-epoch)
@@ -506,6 +594,14 @@ contents)
     done < <(deb_arches)
     ;;
 
+marks)
+    need dpkg-deb "Debian's dpkg"
+    need readelf "Debian's binutils"
+    # shellcheck source-path=SCRIPTDIR source=hardening_marks.sh
+    source "$source/tests/package/hardening_marks.sh"
+    check_hardening_marks "$source" "$work"
+    ;;
+
 runs)
     need dpkg-deb "Debian's dpkg"
     rm -rf "$deb_root"
@@ -558,9 +654,34 @@ zip)
         fail "the zip's LICENSE.txt is not LICENSE"
     [ "$(head -n 1 "$folder/README.txt")" = $'timeprobe '"$version"$' for 64-bit Windows\r' ] ||
         fail "the zip's README.txt does not start by naming version $version"
+    # How to check the download against SHA256SUMS and take the mark of the
+    # web off it, named as this zip is named.
     for told in 'timeprobe.exe pool.ntp.org' '.\timeprobe.exe pool.ntp.org' 'Run as administrator' \
-        'Error:1314' 'net stop w32time' 'w32tm /resync' 10060 11001; do
+        'Error:1314' 'net stop w32time' 'w32tm /resync' 10060 11001 SHA256SUMS \
+        "Get-FileHash .\\timeprobe-$version-win64.zip -Algorithm SHA256" \
+        "certutil -hashfile timeprobe-$version-win64.zip SHA256" \
+        "Unblock-File .\\timeprobe-$version-win64.zip" 'Properties'; do
         grep -qF -- "$told" "$folder/README.txt" || fail "the zip's README.txt does not say $told"
+    done
+    ;;
+
+checksums)
+    # Beside each package that the build made, SHA256SUMS: a line for that
+    # package as sha256sum writes it, and the checksum its own.
+    folders=()
+    while read -r arch _; do
+        folders+=("$(dirname "$(the_deb "$arch")")")
+    done < <(deb_arches)
+    [ ! -d "$package_build-win64/packages" ] || folders+=("$package_build-win64/packages")
+    for folder in "${folders[@]}"; do
+        sums=$folder/SHA256SUMS
+        [ -f "$sums" ] || fail "no SHA256SUMS beside the packages in $folder"
+        same_files "$sums names other files than those beside it" \
+            "$(cd "$folder" && ls -A | grep -vx SHA256SUMS)" "$(sed 's/^[^ ]*  //' "$sums")"
+        ! grep -vE '^[0-9a-f]{64}  [^ /]+$' "$sums" ||
+            fail "$sums has a line (above) that is not a checksum and a file's name"
+        out=$(cd "$folder" && sha256sum --strict -c SHA256SUMS 2>&1) ||
+            fail "$sums does not hold the packages' checksums: $out"
     done
     ;;
 
@@ -579,6 +700,72 @@ blhc)
     status=0
     out=$(blhc --all "$work/blhc.log" 2>&1) || status=$?
     [ $status -eq 0 ] && [ -z "$out" ] || fail "blhc flags the package build ($status): $out"
+    ;;
+
+debhelper)
+    # The amd64 package as a Debian packaging builds it: dh with CMake and
+    # Ninja in a copy of the source, from the minimal debian/ beside this
+    # script with the project's own changelog and copyright. It builds, blhc
+    # and lintian find nothing in it, and it installs what scripts/package's
+    # .deb installs: the same files, modes and owners, and the same texts.
+    need dh "Debian's debhelper"
+    need dpkg-buildpackage "Debian's dpkg-dev"
+    need blhc "Debian's blhc"
+    need lintian "Debian's lintian"
+    packaging=$work/debhelper
+    rm -rf "$packaging"
+    tree=$packaging/timeprobe-$version
+    copy_source "$tree"
+    cp -R "$source/tests/package/debian" "$tree/debian"
+    cp "$source/cmake/debian/changelog" "$source/cmake/debian/copyright" "$tree/debian/"
+    # The build options and flags are dpkg-buildpackage's own, not the
+    # caller's; no debug symbols' package, which nothing here reads.
+    log=$packaging/build.log
+    (cd "$tree" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u DEB_BUILD_PROFILES \
+        DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -b -us -uc) >"$log" 2>&1 ||
+        { tail -n 40 "$log" >&2; fail "dpkg-buildpackage failed (see $log)"; }
+    deb=$packaging/timeprobe_${version}_amd64.deb
+    [ -f "$deb" ] || fail "dpkg-buildpackage made no $(basename "$deb")"
+
+    status=0
+    out=$(blhc --all "$log" 2>&1) || status=$?
+    [ $status -eq 0 ] && [ -z "$out" ] || fail "blhc flags the dh build ($status): $out"
+    status=0
+    out=$(lintian --info --display-info --fail-on error "$deb" 2>&1) || status=$?
+    echo "$out"
+    [ $status -eq 0 ] || fail "lintian reports errors in the dh package"
+    ! grep -E '^[EWIPX]: ' <<<"$out" >/dev/null || fail "lintian tags the dh package (above)"
+
+    # Mode, owner and name of every member, folders too.
+    members() { dpkg-deb -c "$1" | awk '{ print $1, $2, $6 }' | sort -k 3; }
+    ours=$(the_deb)
+    same_files "the dh package holds other files than scripts/package's" "$(members "$ours")" \
+        "$(members "$deb")"
+    same_files "the dh package's control archive holds other files" \
+        "$(dpkg-deb --ctrl-tarfile "$ours" | tar -t | sort)" \
+        "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort)"
+    for field in Package Version Architecture Section Priority Depends Description; do
+        [ "$(dpkg-deb -f "$deb" "$field")" = "$(dpkg-deb -f "$ours" "$field")" ] ||
+            fail "the dh package's $field is \"$(dpkg-deb -f "$deb" "$field")\"," \
+                "scripts/package's \"$(dpkg-deb -f "$ours" "$field")\""
+    done
+    dpkg-deb -x "$ours" "$packaging/ours"
+    dpkg-deb -x "$deb" "$packaging/dh"
+    # The texts the same, gzipped or not; the program the same program.
+    while read -r file; do
+        case $file in
+        ./usr/bin/timeprobe) ;;
+        *.gz) cmp <(gzip -dc "$packaging/ours/$file") <(gzip -dc "$packaging/dh/$file") ||
+            fail "$file differs between the two packages" ;;
+        *) cmp "$packaging/ours/$file" "$packaging/dh/$file" ||
+            fail "$file differs between the two packages" ;;
+        esac
+    done < <(cd "$packaging/ours" && find . -type f | sort)
+    status=0
+    out=$("$packaging/dh/usr/bin/timeprobe") || status=$?
+    [ $status -eq 2 ] && [[ $out == "timeprobe host [/s]"* ]] ||
+        fail "the dh package's program without a host exited $status and printed: $out"
+    rm -rf "$packaging"
     ;;
 
 lintian)
