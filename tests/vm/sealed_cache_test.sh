@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Is a cached root, kernel or initramfs used only while its content is what
+# it was made with? scripts/lib/sealed_cache.sh on its own, and the caches of
+# scripts/vm-test, scripts/vm-test-board and scripts/bare-root-test through
+# their --check-cache, with a changed file planted in each:
+#
+#   sealed_cache_test.sh SOURCE CASE
+set -euo pipefail
+source=$1 case=$2
+# shellcheck source=../../scripts/lib/sealed_cache.sh
+source "$source/scripts/lib/sealed_cache.sh"
+
+fail() {
+    echo "FAILED: $case: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A cached file made and sealed; then CHANGE, run in the cache's folder.
+planted() {  # FILE CHANGE
+    mkdir -p "$(dirname "$1")"
+    echo "made once" >"$1"
+    seal_cached "$1"
+    (cd "$(dirname "$1")" && eval "$2")
+}
+# FILE and its seal are gone, and MESSAGE said why.
+made_anew() {  # FILE MESSAGE
+    [ ! -e "$1" ] && [ ! -e "$1.sha256" ] || fail "$1 or its seal is still there"
+    [[ $2 == *"$1 is made anew"* ]] || fail "no word of $1 in \"$2\""
+}
+
+# name | the change planted in the cache | whether the file is kept
+library_cases=(
+    "intact|:|kept"
+    "changed-byte|sed -i s/^m/M/ file|made anew"
+    "grown|echo more >>file|made anew"
+    "no-seal|rm file.sha256|made anew"
+    "another-files-seal|echo other >other && sha256sum other >file.sha256|made anew"
+    "empty-seal|: >file.sha256|made anew"
+)
+
+status=0 message=""
+for row in "${library_cases[@]}"; do
+    IFS='|' read -r name change outcome <<<"$row"
+    [ "$name" = "$case" ] || continue
+    file=$work/cache/file
+    planted "$file" "$change"
+    message=$(cached_intact "$file" 2>&1) || status=$?
+    if [ "$outcome" = kept ]; then
+        [ $status -eq 0 ] && [ -z "$message" ] && [ "$(cat "$file")" = "made once" ] ||
+            fail "not kept: status $status, \"$message\""
+    else
+        [ $status -eq 1 ] || fail "taken as intact"
+        made_anew "$file" "$message"
+    fi
+    echo "$outcome: ${message:-no word}"
+    exit 0
+done
+
+case $case in
+seal-without-file)
+    file=$work/cache/file
+    planted "$file" "rm file"
+    message=$(cached_intact "$file" 2>&1) || status=$?
+    [ $status -eq 1 ] && [ ! -e "$file.sha256" ] && [ -z "$message" ] ||
+        fail "status $status, seal $(ls "$file.sha256" 2>&1), \"$message\""
+    ;;
+vm-test-caches)
+    # One of each kind intact and one changed, as two runs' keys would leave
+    # them; --check-cache keeps the first and drops the second.
+    vm=$work/build/vm
+    for kind in root-1.tar kernel-1/vmlinuz initramfs-1.cpio; do
+        planted "$vm/$kind" ":"
+        changed=${kind/1/2}
+        planted "$vm/$changed" "echo changed >>${changed##*/}"
+    done
+    message=$("$source/scripts/vm-test" --check-cache "$work/build" 2>&1) || fail "status $?: $message"
+    for kind in root-1.tar kernel-1/vmlinuz initramfs-1.cpio; do
+        cached_intact "$vm/$kind" || fail "the intact $kind was not kept"
+        made_anew "$vm/${kind/1/2}" "$message"
+    done
+    ;;
+vm-test-board-caches)
+    vm=$work/build/vm
+    for kind in root-1.cpio kernel-1.vmlinuz; do
+        planted "$vm/$kind" ":"
+        changed=${kind/1/2}
+        planted "$vm/$changed" "echo changed >>$changed"
+    done
+    message=$("$source/scripts/vm-test-board" --check-cache "$work/build" 2>&1) ||
+        fail "status $?: $message"
+    for kind in root-1.cpio kernel-1.vmlinuz; do
+        cached_intact "$vm/$kind" || fail "the intact $kind was not kept"
+        made_anew "$vm/${kind/1/2}" "$message"
+    done
+    ;;
+bare-root-test-cache)
+    planted "$work/bare/bookworm-apt.tar" "echo changed >>bookworm-apt.tar"
+    message=$("$source/scripts/bare-root-test" --check-cache "$work/bare" 2>&1) || fail "status $?: $message"
+    made_anew "$work/bare/bookworm-apt.tar" "$message"
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
+echo "made anew: ${message:-no word}"
