@@ -24,7 +24,7 @@ bool IsWithinLimit(double clockOffset) {
 // the difference. A failure line is printed with the privilege still enabled,
 // while the last error is still the failed call's; the caller releases the
 // privilege.
-bool SetClockByOffset(CNtpQueryClient& client, double clockOffset) {
+bool StepClockByOffset(CNtpQueryClient& client, double clockOffset) {
     SYSTEMTIME reading{};
     platform::ReadSystemTime(&reading);
     FILETIME fileTime{};
@@ -61,29 +61,39 @@ std::int64_t ClockAdjustment(double clockOffset) {
     return static_cast<std::int64_t>(clockOffset * kUnitsPerSecond + 0.5);
 }
 
-bool MayStepClock(const NtpQueryResult& result) {
-    return ntp::IsSynchronized(result) && IsWithinLimit(result.clockOffset);
+StepRefusal StepRefusalOf(const NtpQueryResult& result) {
+    if (!ntp::IsSynchronized(result)) {
+        return StepRefusal::NotSynchronized;
+    }
+    if (!IsWithinLimit(result.clockOffset)) {
+        return StepRefusal::NotUnderAnHour;
+    }
+    return StepRefusal::None;
 }
 
 bool SynchronizeClock(CNtpQueryClient& client, const NtpQueryResult& result) {
-    if (!ntp::IsSynchronized(result)) {
-        std::printf("Server is not synchronized, not synchronizing clock\n");
-        return false;
-    }
-    if (!IsWithinLimit(result.clockOffset)) {
-        std::printf("Time difference was greater was 1 hour, not synchronizing clock\n");
-        std::printf("You should first set the time manually to the approximate time\n");
-        return false;
+    switch (StepRefusalOf(result)) {
+        case StepRefusal::None:
+            break;
+        case StepRefusal::NotSynchronized:
+            std::printf("Server is not synchronized, not synchronizing clock\n");
+            return false;
+        case StepRefusal::NotUnderAnHour:
+            std::printf("Time difference was greater was 1 hour, not synchronizing clock\n");
+            std::printf("You should first set the time manually to the approximate time\n");
+            return false;
     }
 
-    // The privilege first: from the reading of the clock to its step nothing
-    // may stand that the process can be stopped in (not even a system call).
+    // The privilege first, once the refusals are decided, and then at once
+    // the reading, its arithmetic and the step: every call between its
+    // enabling and its release widens the window in which a stop of the
+    // process finds the privilege enabled.
     if (!client.AcquireClockPrivilege()) {
         std::printf("Failed to set the local time. Error:%u\n",
                     static_cast<unsigned>(platform::GetLastError()));
         return false;
     }
-    const bool set = SetClockByOffset(client, result.clockOffset);
+    const bool set = StepClockByOffset(client, result.clockOffset);
     client.ReleaseClockPrivilege();
     return set;
 }

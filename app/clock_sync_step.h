@@ -5,10 +5,16 @@
 #include "sntp/ntp_query_client.h"
 #include "sntp/ntp_query_result.h"
 
-// Whether `result` may move the clock at all: a synchronised server, and an
-// offset under the one-hour limit. Asked before SynchronizeClock by a caller
-// that has a privilege to give up before the refusal is printed.
-bool MayStepClock(const NtpQueryResult& result);
+// Why `result` may not move the clock at all, the first rule it breaks in
+// the order they are checked; StepRefusal::None when it may. The one answer
+// to the question: SynchronizeClock prints from it, and a caller that has a
+// privilege to give up before the refusal is printed asks it first.
+enum class StepRefusal {
+    None,             // a synchronised server, and an offset under the one-hour limit
+    NotSynchronized,  // the server's time is no time to set (ntp::IsSynchronized)
+    NotUnderAnHour,   // an offset of an hour or more either way, or not a number
+};
+StepRefusal StepRefusalOf(const NtpQueryResult& result);
 
 // With /s, after the report: moves the system clock by the offset that the
 // query measured, through `client`, and prints what became of it; a result

@@ -84,7 +84,7 @@ bool CSNTPApp::InitInstance() {
         }
         // A result that may not step has no use for the privilege, not even
         // while its refusal is printed.
-        if (!MayStepClock(result)) {
+        if (StepRefusalOf(result) != StepRefusal::None) {
             clockPrivilege.GiveUp();
         }
         // With /s, success means the clock was set.

@@ -1,7 +1,8 @@
 # What the program does not use stays out of it. A static archive lends its
 # objects whole: of the C++ runtime's, timeprobe calls a few functions each,
 # and took in with them two string implementations, std::random_device and
-# every other exception's message (text 192 KB, of which it reaches 121 KB),
+# every other exception's message (text 192 KB, of which it reaches 121 KB,
+# and 69 KB with a terminate handler of its own, platform/terminate_handler.cpp),
 # all mapped at start and read in with the pages around each one touched.
 # Debian's libstdc++.a has a section for each function and datum; ours get
 # one too, through timeprobe_sections, which each of our targets links

@@ -98,7 +98,7 @@ TEST_P(Step, PrintsItsOutcomeAndMovesTheClockOnlyWhenItSaysSo) {
 
     EXPECT_EQ(synchronized, c.output == kSynchronized);
     // The driver gives the privilege up first exactly for what is refused.
-    EXPECT_EQ(MayStepClock(result), c.reads == 1);
+    EXPECT_EQ(StepRefusalOf(result) == StepRefusal::None, c.reads == 1);
     EXPECT_EQ(clock.reads, c.reads);
     // A step computed from a reading is always a move, never a setting.
     EXPECT_TRUE(clock.sets.empty());

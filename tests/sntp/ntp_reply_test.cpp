@@ -173,6 +173,54 @@ TEST(DelayAndOffset, WholeMillisecondsStayWhole) {
     }
 }
 
+// An exchange whose timestamps straddle the start of NTP era 1
+// (2036-02-07 06:28:16 UTC), where the seconds wrap from 0xFFFFFFFF to 0:
+// each is counted from its own era's base, so the differences stay the true
+// ones, where the seconds words alone would put them 2^32 s off. Times are
+// whole milliseconds from that instant, negative before it (in era 0).
+struct EraCase {
+    const char* name;
+    std::int64_t t1, t2, t3, t4;  // ms
+    double delay;
+    double offset;
+};
+
+CNtpTimestamp FromEraOneStart(std::int64_t ms) {
+    constexpr std::int64_t kEraMilliseconds = (std::int64_t{1} << 32) * 1000;
+    const auto sinceItsEra = static_cast<std::uint64_t>(ms < 0 ? ms + kEraMilliseconds : ms);
+    // The smallest fraction that reads back as those milliseconds.
+    const std::uint64_t fraction = (sinceItsEra % 1000 * 0xFFFFFFFFull + 999) / 1000;
+    return CNtpTimestamp::FromParts(static_cast<std::uint32_t>(sinceItsEra / 1000),
+                                    static_cast<std::uint32_t>(fraction));
+}
+
+class AcrossTheEras : public testing::TestWithParam<EraCase> {};
+
+TEST_P(AcrossTheEras, DelayAndOffsetAreTheTrueOnes) {
+    const EraCase& c = GetParam();
+    NtpQueryResult r{};
+    r.originateTime = FromEraOneStart(c.t1);
+    r.receiveTime = FromEraOneStart(c.t2);
+    r.transmitTime = FromEraOneStart(c.t3);
+    r.destinationTime = FromEraOneStart(c.t4);
+    ntp::ComputeDelayAndOffset(r);
+    EXPECT_NEAR(r.roundTripDelay, c.delay, kDoubleRounding);
+    EXPECT_NEAR(r.clockOffset, c.offset, kDoubleRounding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcrossTheEras,
+    testing::Values(
+        // T1 and T2 at the end of era 0, T3 and T4 at the start of era 1.
+        EraCase{"ExchangeOverTheWrap", -10, -5, 2, 20, 0.023, -0.0065},
+        // The reverse, T1 and T2 in era 1 and T3 and T4 in era 0, as only
+        // clocks set back over the wrap give it: the differences are as exact.
+        EraCase{"ExchangeBackOverTheWrap", 10, 15, -20, -5, 0.020, -0.005},
+        // The client still in era 0, the server in era 1 already, and the reverse.
+        EraCase{"ServerPastTheWrap", -1000, 2010, 2012, -960, 0.038, 2.991},
+        EraCase{"ClientPastTheWrap", 500, -2980, -2978, 540, 0.038, -3.499}),
+    test::CaseName());
+
 struct SyncCase {
     const char* name;
     int leapIndicator;

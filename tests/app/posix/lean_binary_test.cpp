@@ -14,9 +14,11 @@
 
 namespace {
 
-// What `size` counts as text: code, read-only data and unwind tables. 121 KB
-// on amd64 with g++ 12 at -O2.
-constexpr unsigned long kMostTextBytes = 160 * 1024;
+// What `size` counts as text: code, read-only data and unwind tables. 69 KB
+// on amd64 with g++ 12 at -O2, 70 KB on arm64; the runtime's terminate
+// handler back, with the demangler it brings (platform/terminate_handler.cpp),
+// would be 118 KB.
+constexpr unsigned long kMostTextBytes = 96 * 1024;
 
 TEST(LeanBinary, KeepsOnlyWhatTheProgramReaches) {
     if (!TIMEPROBE_OPTIMIZED) {

@@ -172,4 +172,71 @@ INSTANTIATE_TEST_SUITE_P(
                    "You should first set the time manually to the approximate time\n"}),
     test::CaseName());
 
+// Where the kernel refuses capset (a seccomp filter, a security module), a
+// run that went on regardless would keep every capability it started with,
+// and say nothing. strace makes capset fail from its Nth call on; the
+// program runs as root of the private user namespace, with every capability
+// (CAP_SYS_TIME among them) over that namespace alone, so a step it tried
+// would be refused by the kernel all the same, and would show in the trace.
+// The run says why, ends with 1 and never reaches the clock.
+struct CapsetRefusedCase {
+    const char* name;
+    const char* injection;
+    std::vector<std::string> args;
+    const char* firstLine;  // of standard output
+    const char* lastLine;
+};
+
+class CapsetRefused : public testing::TestWithParam<CapsetRefusedCase> {
+  protected:
+    void SetUp() override { SKIP_WITHOUT_PRIVATE_NETWORK(); }
+};
+
+TEST_P(CapsetRefused, TheRunSaysSoEndsWith1AndNeverSteps) {
+    SKIP_UNDER_EMULATION(test::kStraceSeesTheEmulator);
+    const CapsetRefusedCase& c = GetParam();
+    std::vector<std::string> command = {
+        "strace", "-f",        "-qq",           "-e", "trace=capset,clock_adjtime,clock_settime",
+        "-e",     c.injection, TIMEPROBE_BINARY};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const test::ProcessResult r = test::RunInPrivateNetwork(
+        {NTP_RESPONDER_BINARY, "--offset", "2.5"}, test::UnderPtrace(command));
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.firstLine)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.lastLine)) << r.out;
+    EXPECT_NE(r.err.find("(INJECTED)"), std::string::npos) << "not refused:\n" << r.err;
+    EXPECT_EQ(r.err.find("clock_adjtime"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("clock_settime"), std::string::npos) << r.err;
+}
+
+const char* const kEveryCapset = "inject=capset:error=EPERM";
+const char* const kReport = "Time was successfully retrieved from NTP server\n";
+
+INSTANTIATE_TEST_SUITE_P(Table, CapsetRefused,
+                         testing::Values(
+                             // Root starts with the clock privilege enabled, and cannot disable it.
+                             CapsetRefusedCase{"AtTheStart",
+                                               kEveryCapset,
+                                               {"127.0.0.1", "/s"},
+                                               "Failed to disable the right to set the clock\n",
+                                               "Failed to disable the right to set the clock\n"},
+                             CapsetRefusedCase{"AtTheStartWithoutSync",
+                                               kEveryCapset,
+                                               {"127.0.0.1"},
+                                               "Failed to disable the right to set the clock\n",
+                                               "Failed to disable the right to set the clock\n"},
+                             // Disabled, but every other capability still held.
+                             CapsetRefusedCase{"KeepingOnlyTheClockPrivilege",
+                                               "inject=capset:error=EPERM:when=2+",
+                                               {"127.0.0.1", "/s"},
+                                               "Failed to give up privileges, Error:1314\n",
+                                               "Failed to give up privileges, Error:1314\n"},
+                             // Held alone, and then not to be enabled for the step.
+                             CapsetRefusedCase{"EnablingTheClockPrivilege",
+                                               "inject=capset:error=EPERM:when=3+",
+                                               {"127.0.0.1", "/s"},
+                                               kReport,
+                                               "Failed to set the local time. Error:1314\n"}),
+                         test::CaseName());
+
 }  // namespace
