@@ -6,6 +6,10 @@
 #                      gives them
 #   debian_package.sh  a package fetched from Debian's archive into the build
 #                      tree, and checked against apt's index, never installed
+#   sealed_cache.sh    a file made for the next run, used only while its
+#                      content is what its SHA256 beside it says
+#   guest_state.sh     what a test guest hands on to its next boot, as plain
+#                      files
 #   user_namespace.sh  whether the shell runs in a user namespace of its own
 #   readme.sh          the README's Install block, for the checks that run it
 #   skipped_tests.awk  the tests that a ctest run skipped, and why
