@@ -7,10 +7,10 @@
 # network's script, starts the program under the emulator, in a user
 # namespace of its own.
 #
-#   timeprobe_program_command(VARIABLE TARGET [KEEP_CLOCK_RIGHT])
+#   timeprobe_program_command(VARIABLE TARGET [KEEP_CLOCK_PRIVILEGE])
 #
-# sets VARIABLE to the path a test starts TARGET by. KEEP_CLOCK_RIGHT: for a
-# program whose tests read how it holds the right to set the clock, the
+# sets VARIABLE to the path a test starts TARGET by. KEEP_CLOCK_PRIVILEGE:
+# for a program whose tests read how it holds the clock privilege, the
 # namespace's CAP_SYS_TIME stays in its bounding set (scripts/qemu-run).
 set(TIMEPROBE_EMULATED OFF)
 if(CMAKE_CROSSCOMPILING AND NOT WIN32 AND TIMEPROBE_EMULATOR)
@@ -18,15 +18,15 @@ if(CMAKE_CROSSCOMPILING AND NOT WIN32 AND TIMEPROBE_EMULATOR)
 endif()
 
 function(timeprobe_program_command variable target)
-    cmake_parse_arguments(PARSE_ARGV 2 program "KEEP_CLOCK_RIGHT" "" "")
+    cmake_parse_arguments(PARSE_ARGV 2 program "KEEP_CLOCK_PRIVILEGE" "" "")
     if(NOT TIMEPROBE_EMULATED)
         set(${variable} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
         return()
     endif()
     set(launcher ${PROJECT_BINARY_DIR}/emulated/${target})
     set(command ${TIMEPROBE_EMULATOR})
-    if(program_KEEP_CLOCK_RIGHT)
-        list(APPEND command --keep-clock-right)
+    if(program_KEEP_CLOCK_PRIVILEGE)
+        list(APPEND command --keep-clock-privilege)
     endif()
     list(APPEND command "$<TARGET_FILE:${target}>")
     list(JOIN command "' '" quoted)

@@ -12,6 +12,17 @@ endfunction()
 timeprobe_under_prefix("${timeprobe_unit_bindir}" bindir)
 timeprobe_under_prefix("${timeprobe_unit_dir}" unit_dir)
 set(TIMEPROBE_EXECUTABLE "${bindir}/timeprobe")
+# A path that is not plain letters, digits and /._+- is quoted as systemd
+# reads a command line: a prefix with a space ("/home/me/my tools") would
+# otherwise split the program's name. systemd's own specifiers (%) and
+# variables ($) are escaped inside the quotes.
+if(TIMEPROBE_EXECUTABLE MATCHES "[^A-Za-z0-9/._+-]")
+    string(REPLACE "\\" "\\\\" quoted "${TIMEPROBE_EXECUTABLE}")
+    string(REPLACE "\"" "\\\"" quoted "${quoted}")
+    string(REPLACE "%" "%%" quoted "${quoted}")
+    string(REPLACE "$" "$$" quoted "${quoted}")
+    set(TIMEPROBE_EXECUTABLE "\"${quoted}\"")
+endif()
 set(unit "$ENV{DESTDIR}${unit_dir}/timeprobe@.service")
 
 message(STATUS "Installing: ${unit}")

@@ -11,15 +11,16 @@ include(CheckLinkerFlag)
 
 add_library(timeprobe_reproducible INTERFACE)
 
-foreach(folder IN ITEMS "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
-    set(flag "-ffile-prefix-map=${folder}=.")
-    string(MAKE_C_IDENTIFIER "TIMEPROBE_MAPS_${folder}" result)
-    check_cxx_compiler_flag("${flag}" ${result})
-    if(${result})
+# The flag is asked for with a path of no spaces: the check passes its flags
+# as one line that it splits at spaces, and a folder with a space in its name
+# (a clone in "/root/my tree") would fail it and keep its paths.
+check_cxx_compiler_flag("-ffile-prefix-map=/a=." TIMEPROBE_HAS_FILE_PREFIX_MAP)
+if(TIMEPROBE_HAS_FILE_PREFIX_MAP)
+    foreach(folder IN ITEMS "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
         target_compile_options(timeprobe_reproducible INTERFACE
-            "$<$<COMPILE_LANGUAGE:C,CXX>:${flag}>")
-    endif()
-endforeach()
+            "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${folder}=.>")
+    endforeach()
+endif()
 
 if(WIN32)
     check_linker_flag(CXX "LINKER:--no-insert-timestamp" TIMEPROBE_LINKS_WITHOUT_TIMESTAMP)

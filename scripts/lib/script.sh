@@ -10,6 +10,7 @@
 #                      content is what its SHA256 beside it says
 #   guest_state.sh     what a test guest hands on to its next boot, as plain
 #                      files
+#   clock_guard.sh     foreign code kept away from this machine's clock
 #   user_namespace.sh  whether the shell runs in a user namespace of its own
 #   readme.sh          the README's Install block, for the checks that run it
 #   skipped_tests.awk  the tests that a ctest run skipped, and why

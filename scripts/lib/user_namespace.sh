@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that must never act in the machine's own user
-# namespace (scripts/wine-run, scripts/in_private_network.sh): whether this
-# shell runs in a user namespace of its own.
+# namespace (scripts/lib/clock_guard.sh for the wrappers,
+# scripts/in_private_network.sh): whether this shell runs in a user
+# namespace of its own.
 #
 #   read_uid_map            reads /proc/self/uid_map into $uid_map; fails, with
 #                           $uid_map empty, when it cannot be read or is empty

@@ -104,15 +104,23 @@ TEST_P(Chrony, ReportsTheServersTimeStratumAndLeapIndicator) {
 
     EXPECT_EQ(report->stratum, GetParam().stratum);
     EXPECT_EQ(report->leap, 0);
-    // chronyd serves this machine's own clock, over loopback.
-    EXPECT_LT(std::abs(report->offset), 0.005);
-    // Every date is whole milliseconds. The client's two stamps never take
-    // the delay below its true value, but the server's two can straddle a
-    // millisecond's edge and take one millisecond off it.
-    EXPECT_GE(report->delay, -0.0011);
-    EXPECT_LT(report->delay, 0.005);
 
+    // The bounds follow from the dates and the one clock, never from how
+    // fast the machine answers: a fixed bound (once 5 ms) failed on a loaded
+    // machine, where every one of the exchanges took 8 ms. The client's two
+    // dates are its clock's whole milliseconds, read before the send and
+    // after the arrival; chronyd stamps its two between them, on the same
+    // clock, the receive before the transmit. So the delay, (T4 - T1) -
+    // (T3 - T2), never exceeds the client's own T4 - T1, nor falls more
+    // than the millisecond cut off T4 below zero; and as chronyd serves
+    // this machine's own clock, the offset, ((T2 - T1) + (T3 - T4)) / 2,
+    // lies within half the delay, give or take that millisecond (and the
+    // half microsecond of the printed six decimals).
     const auto& [originate, receive, transmit, destination] = report->datesMs;
+    EXPECT_GE(report->delay, -0.0011);
+    EXPECT_LE(report->delay, static_cast<double>(destination - originate) / 1000 + 0.000'001);
+    EXPECT_LE(std::abs(report->offset), report->delay / 2 + 0.001 + 0.000'001);
+
     // The originate date is the time the request left, which timeprobe keeps
     // to itself (chronyd echoes the random cookie): to the second.
     EXPECT_GE(originate / 1000, before);

@@ -252,10 +252,24 @@ reproducible)
         trap 'rm -rf "$elsewhere"' EXIT
     fi
     second=$elsewhere/a-folder-with-a-much-longer-name/b
+    # What is packaged and compared is decided once, before either build:
+    # scripts/package makes a board's package wherever its cross compiler is
+    # installed, and one that a run beside this one installs between the two
+    # builds (a cross stage's install-deps --cross) would have the second
+    # build make a package that the first lacks.
+    arches=$(deb_arches)
+    boards=()
+    [ "$(wc -l <<<"$arches")" -gt 1 ] || boards=(--without-boards)
+    windows=""
+    if [ ! -e "$source/cmake/mingw-w64-x86_64.cmake" ]; then
+        windows="this source has no Windows build"
+    elif ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+        windows="x86_64-w64-mingw32-g++-posix is not installed"
+    fi
     copy_source "$first"
     copy_source "$second"
-    (cd "$first" && umask 022 && env -u SOURCE_DATE_EPOCH scripts/package)
-    (cd "$second" && umask 007 && env -u SOURCE_DATE_EPOCH scripts/package)
+    (cd "$first" && umask 022 && env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
+    (cd "$second" && umask 007 && env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     deb=build/package/packages/timeprobe_${version}_amd64.deb
     same_bytes "the .deb" "$first/$deb" "$second/$deb"
     same_bytes "SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
@@ -267,13 +281,8 @@ reproducible)
         same_bytes "the $arch .deb" "$first/$deb" "$second/$deb"
         same_bytes "the $arch SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
         binaries+=("build/package-$arch/timeprobe")
-    done < <(deb_arches)
-    windows=""
-    if [ ! -e "$source/cmake/mingw-w64-x86_64.cmake" ]; then
-        windows="this source has no Windows build"
-    elif ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-        windows="x86_64-w64-mingw32-g++-posix is not installed"
-    else
+    done <<<"$arches"
+    if [ -z "$windows" ]; then
         zip=build/package-win64/packages/timeprobe-$version-win64.zip
         same_bytes "the .zip" "$first/$zip" "$second/$zip"
         same_bytes "the zip's SHA256SUMS" "$first/${zip%/*}/SHA256SUMS" "$second/${zip%/*}/SHA256SUMS"
@@ -449,7 +458,7 @@ maintainer)
     # The name is for that run only: a later run in the same tree without
     # the setting gets the placeholder, not the name from CMake's cache.
     placeholder="the timeprobe developers <timeprobe@example.org>"
-    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD=$tree "$source/scripts/package"
+    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package"
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$placeholder" ] || fail "Maintainer after a run without the setting: $made"
 
@@ -693,7 +702,8 @@ blhc)
     need blhc "Debian's blhc"
     log=$package_build/build.log
     [ -s "$log" ] || fail "scripts/package left no build log in $log"
-    compiled=$(grep -cE '/c\+\+ .* -c [^ ]+\.cpp$' "$log" || true)
+    # Ninja quotes a source path with a space in it.
+    compiled=$(grep -cE "/c\\+\\+ .* -c ('[^']+\\.cpp'|[^ ]+\\.cpp)\$" "$log" || true)
     [ "$compiled" -gt 0 ] || fail "$log shows no compile line: not a verbose log of a whole build"
     { echo "dpkg-buildpackage: info: host architecture $(dpkg --print-architecture)"
         cat "$log"; } >"$work/blhc.log"

@@ -129,7 +129,10 @@ installed)
     cmake --install "$build" --prefix "$stage" >/dev/null
     unit=$stage/lib/systemd/system/$unit_name
     [ -f "$unit" ] || fail "cmake --install put no $unit_name in lib/systemd/system"
-    [ "$(setting "$unit" ExecStart)" = "$stage/bin/timeprobe %i /s" ] ||
+    # Quoted where the path has a space (a tree in "/root/my tree").
+    program=$stage/bin/timeprobe
+    [[ $program != *' '* ]] || program="\"$program\""
+    [ "$(setting "$unit" ExecStart)" = "$program %i /s" ] ||
         fail "ExecStart=$(setting "$unit" ExecStart) in $unit"
     [ "$(stat -c %a "$unit")" = 644 ] || fail "$unit has mode $(stat -c %a "$unit")"
     verify_silently "$stage/share/man" "$unit" || fail "systemd-analyze verify refuses $unit"

@@ -12,10 +12,15 @@
 #                      and the links planted beside it stay untouched
 #   explicit-prefix    --prefix wins over an inherited WINEPREFIX
 #   no-uid-map         an unreadable or empty uid map starts no Wine
+#   ready-mark         a prefix's ready mark that someone else wrote, or could
+#                      have written, is refused; one that names another
+#                      folder has the prefix, or a network namespace's copy
+#                      of it, made again
 #   planted-folder     run by a user who is not root, a folder of another user
 #                      planted on the prefix's path is refused, also where a
 #                      user namespace shows it as the overflow uid; a prefix
-#                      made outside still runs in such a namespace
+#                      made outside still runs in such a namespace, but not
+#                      once root's mark stands in it
 #
 # Every Windows program here runs through the wrapper, which runs Wine only in
 # a user namespace of its own; the uid-map checks run it in one that the check
@@ -36,9 +41,16 @@ skip() {
 [ -x /usr/lib/wine/wine64 ] || skip "wine64 is not installed (Debian: wine64)"
 
 # A folder of this run's own, removed at the end with the servers and Wine's
-# server folders under /tmp of the prefixes it made.
-mkdir -p "$work"
-case_dir=$(mktemp -d "$work/$check.XXXXXX")
+# server folders under /tmp of the prefixes it made. planted-folder's users
+# cannot be assumed to reach WORK (the tree may lie in a folder that only its
+# owner may enter, as root's home does): its folder is under /tmp, with a
+# copy of the wrapper and what it sources.
+if [ "$check" = planted-folder ]; then
+    case_dir=$(mktemp -d /tmp/wine_run_test.XXXXXX)
+else
+    mkdir -p "$work"
+    case_dir=$(mktemp -d "$work/$check.XXXXXX")
+fi
 # Wine's first start writes menus and settings under $HOME: here, not the caller's.
 export HOME=$case_dir/home
 mkdir "$HOME"
@@ -279,6 +291,101 @@ no-uid-map)
     done
     ;;
 
+ready-mark)
+    mkdir -m 755 "$case_dir/mine"
+    prefix=$case_dir/mine/pfx
+    mark=$prefix/.wine-run-ready
+    prefixes+=("$prefix")
+    run_wrapper "$wine_run" --prefix "$prefix" cmd.exe /c exit
+    [ "$status" -eq 0 ] || fail "the prefix was not made: status $status; stderr: $err"
+    made=$(cat "$mark")
+    [ "$made" = "wine-run prefix $(stat -c '%d %i' "$prefix")" ] ||
+        fail "the mark does not name its prefix: $made"
+
+    # Marks that someone else wrote or could have written, each planted in
+    # turn: refused with the reason it prints, and left as they were.
+    mark_open_to_others() {
+        chmod 666 "$mark"
+        echo "lets group or others write (mode 666)"
+    }
+    mark_as_a_link() {
+        mv "$mark" "$case_dir/moved-mark"
+        ln -s "$case_dir/moved-mark" "$mark"
+        echo "is not a plain file"
+    }
+    mark_of_another_user() {
+        chown nobody "$mark"
+        echo "belongs to another user (uid $(id -u nobody))"
+    }
+    plantings=(open_to_others as_a_link)
+    if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+        plantings+=(of_another_user)
+    else
+        echo "note: a mark of another user's needs root; not tried"
+    fi
+    # The mark, and the image that a prefix made again would replace.
+    mark_and_image() {
+        stat -c '%F %s %a %u %Y %i' "$mark"
+        cat "$mark"
+        find "$prefix/.wine-run/image" -maxdepth 1 -printf '%f %i\n' | sort
+    }
+    for planting in "${plantings[@]}"; do
+        reason=$("mark_$planting")
+        before=$(mark_and_image)
+        for command in "cmd.exe /c exit" --start-server; do
+            # shellcheck disable=SC2086 # the command's words
+            expect_refused "a mark $planting" "$prefix" $command
+            [[ $err == *"its ready mark $mark $reason" ]] ||
+                fail "a mark $planting, $command: refused for another reason: $err"
+        done
+        [ "$(mark_and_image)" = "$before" ] || fail "a mark $planting: the mark or the image changed"
+        rm -f "$mark" "$case_dir/moved-mark"
+        printf '%s\n' "$made" >"$mark"
+        chmod 644 "$mark"
+    done
+
+    # A mark that names no folder, or another one, has the prefix made again
+    # (a new still image shows it: a file left in the old one is gone), and
+    # then names it.
+    made_again() {  # WHAT PREFIX
+        touch "$2/.wine-run/image/left-in-the-old-image"
+        run_wrapper "$wine_run" --prefix "$2" cmd.exe /c echo ran
+        if [ "$status" -ne 0 ] || [ "$out" != $'ran\r' ]; then
+            fail "$1: status $status, output $out; stderr: $err"
+        fi
+        [ ! -e "$2/.wine-run/image/left-in-the-old-image" ] || fail "$1: the prefix was not made again"
+        [ "$(cat "$2/.wine-run-ready")" = "wine-run prefix $(stat -c '%d %i' "$2")" ] ||
+            fail "$1: the new mark does not name its prefix"
+    }
+    : >"$mark"
+    made_again "an older wrapper's empty mark" "$prefix"
+    # A copy made by other means carries a mark that names the original. It
+    # is taken once the original's server has ended, as a copy taken while
+    # a server writes the prefix is no prefix at all (wine-run copies from
+    # its still image for that reason); once, taken sooner, its boot failed.
+    copied=$case_dir/mine/copied
+    prefixes+=("$copied")
+    server_ends "$prefix" || fail "the prefix's server did not end"
+    cp -al "$prefix" "$copied"
+    made_again "a copy's mark, naming its original" "$copied"
+
+    # The copy for a network namespace of someone else's: made again from
+    # the image when its mark is changed (a file left in the old copy is
+    # gone), and then named by its mark.
+    unshare -rn true 2>/dev/null || skip "no user and network namespace can be made here"
+    # shellcheck disable=SC2016 # expanded by the namespace's shell
+    run_wrapper unshare -rn sh -c '
+        ip link set lo up && "$0" --prefix "$1" cmd.exe /c exit >/dev/null || exit
+        for copy in "$1"/.wine-run/net/*; do [ -d "$copy" ] && break; done
+        touch "$copy/left-in-the-old-copy" && echo changed >"$copy/.wine-run-ready" &&
+            "$0" --prefix "$1" cmd.exe /c exit >/dev/null || exit
+        [ ! -e "$copy/left-in-the-old-copy" ] || { echo "the copy was not made again"; exit 1; }
+        mark=$(cat "$copy/.wine-run-ready") && made=$(stat -c "%d %i" "$copy") &&
+            [ "$mark" = "wine-run prefix $made" ] || { echo "its new mark does not name it: $mark"; exit 1; }
+    ' "$wine_run" "$prefix"
+    [ "$status" -eq 0 ] || fail "a network namespace's copy with a changed mark: $out; stderr: $err"
+    ;;
+
 planted-folder)
     # The caller (uid 61500) is not root; the planter (uid 61501) owns a
     # folder where the wrapper would make one of the prefix's path. A mkdir
@@ -309,6 +416,11 @@ planted-folder)
     }
     also_clean_up=stop_callers_servers
     chmod 755 "$case_dir"
+    mkdir -m 755 "$case_dir/scripts"
+    cp "$wine_run" "$case_dir/scripts/"
+    cp -r "$source/scripts/lib" "$case_dir/scripts/"
+    chmod -R a+rX "$case_dir/scripts"
+    wine_run=$case_dir/scripts/wine-run
     mkdir -m 1777 "$case_dir/tmp"
     mkdir -m 755 "$case_dir/hooks"
     mkdir -m 700 "$case_dir/signals"
@@ -376,6 +488,20 @@ HOOK
     if [ "$status" -ne 0 ] || [ "$out" != $'ran\r' ]; then
         fail "a made prefix in a namespace that maps no root: status $status, output $out; stderr: $err"
     fi
+
+    # Root's mark in that prefix vouches for nothing: in the namespace the
+    # path's root folders are then judged as the overflow uid's again, and
+    # from outside the mark itself is refused, in the namespace that the
+    # wrapper makes, which maps no root either.
+    chown root "$prefix/.wine-run-ready"
+    wrapper=(as "$caller" unshare -rn -- "$wine_run")
+    expect_refused "root's mark, in a namespace that maps no root" "$prefix" cmd.exe /c exit
+    [[ $err == *"belongs to a user this user namespace does not map"* ]] ||
+        fail "root's mark, in a namespace that maps no root: refused for another reason: $err"
+    wrapper=(as "$caller" "$wine_run")
+    expect_refused "root's mark" "$prefix" cmd.exe /c exit
+    [[ $err == *"its ready mark $prefix/.wine-run-ready belongs to a user this user namespace does not map"* ]] ||
+        fail "root's mark: refused for another reason: $err"
     ;;
 
 *)

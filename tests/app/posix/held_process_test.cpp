@@ -23,7 +23,14 @@ const char* const kTimedOut = "Failed to retrieve time from NTP server, Error:10
 
 // Runs `timeprobe 127.0.0.1 /s`, stops it `stopAt` seconds after its start and
 // continues it `continueAt` seconds after its start; the time from its start
-// to its end goes to stderr as "elapsed=MS".
+// to its end goes to stderr as "elapsed=MS". The script runs in a session of
+// its own (setsid): a process group that becomes orphaned while one of its
+// members is stopped has the kernel hang that member up (SIGHUP, then
+// SIGCONT), and the group that the test and CTest share becomes orphaned
+// whenever whatever started the run in the background ends first (timeprobe
+// then died of the SIGHUP, status 129, nothing printed). A group whose
+// parent is in another session is orphaned from the start, so that never
+// happens to it.
 const char* const kStopAndContinue =
     "start=$(date +%s%N); \"$0\" 127.0.0.1 /s & pid=$!;"
     "sleep \"$1\"; kill -STOP $pid; sleep \"$2\"; kill -CONT $pid;"
@@ -50,8 +57,9 @@ TEST_P(HeldInTheWait, EndsAtTheDeadlineOrAtTheContinueWith10060) {
     const HeldCase& c = GetParam();
     std::vector<std::string> responder = c.options;
     responder.insert(responder.begin(), NTP_RESPONDER_BINARY);
-    const test::ProcessResult r = test::RunInPrivateNetwork(
-        responder, {"sh", "-c", kStopAndContinue, TIMEPROBE_BINARY, c.stopAt, c.stoppedFor});
+    const test::ProcessResult r =
+        test::RunInPrivateNetwork(responder, {"setsid", "--wait", "sh", "-c", kStopAndContinue,
+                                              TIMEPROBE_BINARY, c.stopAt, c.stoppedFor});
     // No report and no step line: the clock was not touched.
     EXPECT_EQ(r.out, kTimedOut);
     EXPECT_EQ(r.exitStatus, 1);

@@ -9,7 +9,7 @@
 #                     refuses outside one, runs and the kernel refuses it
 #     bounding-set    CAP_SYS_TIME has left the bounding set: the probe,
 #                     root of its namespace, does not hold it
-#     keep-right      --keep-clock-right: it does, as root of a namespace does
+#     keep-privilege  --keep-clock-privilege: it does, as root of a namespace does
 #     no-uid-map      with the uid map hidden, nothing runs
 #
 # EMULATOR-COMMAND is scripts/qemu-run with its --qemu and --sysroot.
@@ -37,15 +37,15 @@ expect() {  # STATUS OUTPUT
 
 case $check in
 own-namespace)
-    run "${run[@]}" --keep-clock-right "$probe" apply
+    run "${run[@]}" --keep-clock-privilege "$probe" apply
     expect 0 "apply=0 error=1314 token=0 effective=0"
     ;;
 bounding-set)
     run "${run[@]}" "$probe" startup
     expect 0 "effective=0 permitted=0"
     ;;
-keep-right)
-    run "${run[@]}" --keep-clock-right "$probe" startup
+keep-privilege)
+    run "${run[@]}" --keep-clock-privilege "$probe" startup
     expect 0 "effective=0 permitted=1"
     ;;
 no-uid-map)
