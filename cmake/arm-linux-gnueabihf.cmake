@@ -1,7 +1,7 @@
 # Cross-building timeprobe for 32-bit Arm Linux with hardware floating point
 # (Debian's armhf) with Debian's g++-arm-linux-gnueabihf; its tests run
 # under qemu-arm-static (scripts/get-qemu-user BUILD_DIR unpacks it first):
-#   cmake -S . -B build/armhf -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+#   cmake --preset armhf -B build/armhf     (CMakePresets.json)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(TIMEPROBE_CROSS_TRIPLET arm-linux-gnueabihf)
 set(TIMEPROBE_QEMU_ARCH arm)

@@ -1,5 +1,5 @@
 # Cross-building timeprobe.exe for 64-bit Windows on Debian with MinGW-w64:
-#   cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --preset windows -B build/win     (CMakePresets.json)
 # The -posix compilers (g++-mingw-w64-x86-64-posix) are the ones whose C++
 # runtime has std::thread and the other threading parts that GoogleTest uses.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -7,7 +7,10 @@
 #   unshare -rmn in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND...
 #
 # The responder listens on 127.0.0.1 and ::1 port 123 with the given options;
-# "none" starts no responder. The script exits with the command's status.
+# "none" starts no responder. The script exits with the command's status;
+# its own failures are 64 usage (not run under unshare -rmn), 70 the
+# responder did not start, 71 no uid map to read, or /etc cannot be layered
+# (scripts/lib/script.sh).
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib/user_namespace.sh
 source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/user_namespace.sh"
@@ -16,7 +19,7 @@ source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/user_namespace.sh"
 # and wherever the uid map cannot tell.
 if ! read_uid_map; then
     echo "in_private_network.sh: no uid map to read in /proc/self/uid_map; not run" >&2
-    exit 64
+    exit 71
 fi
 if ! in_own_user_namespace; then
     echo "in_private_network.sh: run it under 'unshare -rmn', not directly" >&2
@@ -24,10 +27,16 @@ if ! in_own_user_namespace; then
 fi
 hosts=""
 if [ "${1:-}" = "--hosts" ]; then
+    [ $# -ge 2 ] || usage
     hosts=$2
     shift 2
 fi
-responder=${1:?usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND...}
+usage() {
+    echo "usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND..." >&2
+    exit 64
+}
+[ $# -ge 1 ] && [ -n "$1" ] || usage
+responder=$1
 shift
 # Each option stays the argument it was, spaces and all.
 options=()
@@ -67,7 +76,7 @@ if [ ! -e /etc/hosts ] || [ ! -e /etc/nsswitch.conf ]; then
     # The kernel refuses the layer where /etc has mounts of its own inside.
     mount -t overlay overlay \
         -o "lowerdir=/etc,upperdir=$etc_layer/upper,workdir=$etc_layer/work" /etc ||
-        { echo "in_private_network.sh: no /etc/hosts, and /etc cannot be layered" >&2; exit 65; }
+        { echo "in_private_network.sh: no /etc/hosts, and /etc cannot be layered" >&2; exit 71; }
     touch /etc/hosts /etc/nsswitch.conf
 fi
 
@@ -89,7 +98,7 @@ if [ "$responder" != none ]; then
     tries=0
     until [ -s "$folder/port-127.0.0.1" ] && [ -s "$folder/port-::1" ]; do
         tries=$((tries + 1))
-        [ $tries -le 500 ] || { echo "in_private_network.sh: the responder did not start" >&2; exit 65; }
+        [ $tries -le 500 ] || { echo "in_private_network.sh: the responder did not start" >&2; exit 70; }
         sleep 0.01
     done
 fi

@@ -1,3 +1,4 @@
+// Does the step round its adjustment as designed, and move the clock only when it says so?
 #include "app/clock_sync_step.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Which parameter does the command line take as the host, and when does it ask for /s?
 #include "app/command_line_info.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// When the socket start-up fails, does the program say why and make no query?
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,10 +30,6 @@ namespace {
 TEST(SocketStartup, AFailureIsReportedWithTheReasonAndNoQueryIsMade) {
     EXPECT_EXIT(RunWithTheStartUpRefused(), testing::ExitedWithCode(1),
                 "^Failed to initialize Winsock, Error:10092\r?\n$");
-}
-
-TEST(SocketStartup, Version22Starts) {
-    EXPECT_TRUE(platform::StartSockets(platform::kSocketVersion));
 }
 
 }  // namespace

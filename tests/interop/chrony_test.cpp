@@ -1,3 +1,4 @@
+// Does timeprobe report a real NTP server's (chronyd's) time, stratum and leap indicator?
 // Linux only: the Linux program against chronyd (tests/wine runs
 // timeprobe.exe so).
 // timeprobe against a real NTP server: chronyd as a local reference in a

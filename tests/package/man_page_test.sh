@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Does the man page render cleanly and say what the README's tables say?
 # The man page renders without a warning, and says what the README's tables
 # say: every exit status, error number and /s line with its meaning, and
 # where to find the version.

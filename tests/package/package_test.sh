@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Does the installed and packaged timeprobe hold up as a user and Debian's tools see it?
 # The installed form of timeprobe, checked as a user and a Debian tool see
 # it. One check per run, named by its first argument; they share WORK, where
 # "build" leaves the .deb for the others:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Is the boot-time unit sound as installed, checked offline without this machine's systemd?
 # The boot-time unit timeprobe@.service, checked offline as installed: never
 # enabled, started or loaded into this machine's systemd. One check per run,
 # named by its first argument:

@@ -1,3 +1,4 @@
+// Do calendar times and 100-ns counts convert both ways, and is what is invalid refused?
 #include "platform/calendar.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Do reading, setting and stepping the time act on the clock as asked, with a failure's reason?
 #include "platform/system_time.h"
 
 #include <gtest/gtest.h>

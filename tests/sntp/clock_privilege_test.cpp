@@ -1,3 +1,4 @@
+// Is the clock privilege asked for before a change and given back after, whatever happened?
 #include <gtest/gtest.h>
 
 #include "tests/support/calendar.h"
@@ -22,7 +23,7 @@ using test::Utc;
 
 // Whether the client holds a token shows in its release: only a held token
 // can be released, once. What the records do to the capability sets is seen
-// against the real kernel (posix/kernel_privilege_test.cpp).
+// against the real kernel (posix/cap_sys_time_in_process_test.cpp).
 bool HoldsToken(CNtpQueryClient& client) {
     return client.ReleaseClockPrivilege();
 }

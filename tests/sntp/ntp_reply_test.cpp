@@ -1,3 +1,4 @@
+// Are requests built and replies checked and decoded as the protocol says, delay and offset too?
 #include "sntp/ntp_reply.h"
 
 #include <gtest/gtest.h>

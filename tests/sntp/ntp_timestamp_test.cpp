@@ -1,3 +1,4 @@
+// Do NTP timestamps and calendar times convert both ways, across eras, to the millisecond?
 #include "sntp/ntp_timestamp.h"
 
 #include <gtest/gtest.h>

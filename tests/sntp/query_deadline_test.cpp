@@ -1,3 +1,4 @@
+// Does the reply's deadline take in both readings of our clock, however the query is held?
 // The reply's deadline takes in both readings of our clock, on both systems:
 // the query is held next to the time the request left (T1) or the time the
 // reply was found (T4), as a stopped process would be, against a peer in this

@@ -1,3 +1,4 @@
+// Is the request's transmit field a fresh random cookie in every request, on both systems?
 // The request's transmit field as it leaves on the wire, read by a loopback
 // socket that never answers, on both systems: the Windows build draws its
 // random bytes from another source.

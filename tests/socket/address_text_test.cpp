@@ -1,3 +1,4 @@
+// Are connections, bound sockets and datagram senders named as text alike on both systems?
 // Addresses as text, bound sockets and datagrams to a host name, on loopback,
 // on both systems.
 #include <gtest/gtest.h>

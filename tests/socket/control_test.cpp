@@ -1,3 +1,4 @@
+// Do the socket's control calls switch blocking mode, count waiting bytes, refuse the rest?
 // The socket's control calls, on both systems. posix/control_test.cpp reads
 // what they did through the raw descriptor on Linux.
 #include <gtest/gtest.h>

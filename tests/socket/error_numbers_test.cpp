@@ -1,7 +1,8 @@
+// Do the Linux and the Windows build report the same Winsock number for the same situation?
 // The socket class on loopback, on both systems: where the Linux and the
 // Windows build meet the same situation they report the same number, the
-// one Winsock gives. This file instantiates OnLoopback for both families,
-// for timed_connect_test.cpp's cases too.
+// one Winsock gives. Its OnLoopback cases run in both families
+// (on_loopback.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include "socket/socket.h"
 #include "tests/socket/on_loopback.h"
 #include "tests/socket/stream_to_listener.h"
-#include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 #include "tests/support/platform_loopback.h"
 
@@ -79,11 +79,6 @@ TEST_P(OnLoopback, SendingAfterShuttingDownTheSendingSideIsShutDown) {
     datagram.Shutdown(SD_SEND);
     EXPECT_EQ(ErrorOf([&] { datagram.Send("x", 1, 0); }), WSAESHUTDOWN);
 }
-
-INSTANTIATE_TEST_SUITE_P(Families, OnLoopback,
-                         testing::Values(test::Family{"Ipv4", AF_INET},
-                                         test::Family{"Ipv6", AF_INET6}),
-                         test::CaseName());
 
 // Calls that the socket's kind or state does not allow.
 TEST(NotAllowed, EachGivesItsOwnNumber) {

@@ -1,3 +1,4 @@
+// Does the socket object hold one socket at a time, and close it whenever it lets it go?
 // The socket object's hold on its socket, on both systems.
 #include <gtest/gtest.h>
 

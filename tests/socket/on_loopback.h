@@ -1,8 +1,9 @@
 #pragma once
 
 // The socket class on loopback in each family, for tests whose cases are
-// spread over several files of the concern they check. One file instantiates
-// the suite for both families; every file's TEST_P of OnLoopback joins it.
+// spread over several files of the concern they check. on_loopback.cpp
+// instantiates the suite for both families; every file's TEST_P of
+// OnLoopback joins it.
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// Does the exception carry its number, and DescribeError the right text in any buffer?
 #include "socket/socket_exception.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Does the timed connect end the same way, with the same number, on both systems?
 // The timed connect on loopback, on both systems: the same outcome and the
 // same number from the Linux and the Windows build. posix/timed_connect_test.cpp
 // checks the descriptors left behind on Linux.

@@ -1,3 +1,4 @@
+// Do the waits for readiness return at once for zero, never early, and when data arrives?
 // The waits for readiness, on both systems.
 #include <gtest/gtest.h>
 

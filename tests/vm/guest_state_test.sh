@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Does what a guest hands on to its next boot reach this machine only as the
-# plain files the next boot needs? scripts/lib/guest_state.sh, given a state
-# like the one tests/vm/guest/check writes, with one planted entry each:
+# Does a guest's state reach this machine only as the plain files the next boot needs?
+# What a guest hands on to its next boot, through scripts/lib/guest_state.sh,
+# given a state like the one tests/vm/guest/check writes, with one planted entry each:
 #
 #   guest_state_test.sh SOURCE CASE
 #

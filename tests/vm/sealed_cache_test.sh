@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Is a cached root, kernel or initramfs used only while its content is what
-# it was made with? scripts/lib/sealed_cache.sh on its own, and the caches of
+# Is a cached root, kernel or initramfs used only while its content is what it was made with?
+# scripts/lib/sealed_cache.sh on its own, and the caches of
 # scripts/vm-test, scripts/vm-test-board and scripts/bare-root-test through
 # their --check-cache, with a changed file planted in each:
 #

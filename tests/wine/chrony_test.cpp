@@ -1,3 +1,4 @@
+// Does timeprobe.exe under Wine report a real NTP server's (chronyd's) time?
 // timeprobe.exe under Wine against a real NTP server: chronyd as a local
 // reference in a private network namespace, asked over IPv4 and IPv6.
 #include <gtest/gtest.h>

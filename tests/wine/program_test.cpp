@@ -1,3 +1,4 @@
+// Does timeprobe.exe under Wine print each line byte for byte, and each status, as documented?
 // timeprobe.exe as a user meets it under Wine: a real process, its output
 // byte for byte and its exit status, against our Linux responder on port 123
 // in a private network namespace that the program shares with it.

@@ -1,3 +1,4 @@
+// Does timeprobe.exe carry the header, version and manifest that Windows reads before it runs?
 // What Windows reads from timeprobe.exe before it runs a line of it: the
 // oldest system its header names, the version resource that Explorer shows under Properties >
 // Details, and the manifest that decides how the process starts. Read back from the built file,

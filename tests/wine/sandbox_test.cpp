@@ -1,3 +1,4 @@
+// Does every Windows program run where the kernel would refuse it the clock?
 // Debian 12's Wine makes no clock-setting system call for a Windows program
 // that sets the time (it answers the program itself), but other Wine builds
 // have set the host's clock, so the wrapper must never let a Windows program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Does scripts/wine-run keep to its own prefix and follow no link that others could plant?
 # scripts/wine-run keeps to its own prefix and follows no link that someone
 # else could have planted. One check per run, named by its first argument:
 #

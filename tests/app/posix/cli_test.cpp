@@ -1,3 +1,4 @@
+// Does the Linux program, run as a user runs it, print each line and status as documented?
 // Linux only: the Linux program in private namespaces (tests/wine runs
 // timeprobe.exe so).
 // The program as a user meets it: a real process, its output and its exit

@@ -1,3 +1,4 @@
+// Does the built program carry the hardening that a binary with a file capability needs?
 // The built program carries the hardening that a binary with a file
 // capability should: each property read back from the file with readelf.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Can a process held from outside stretch what the program measures or the step it makes?
 // The program held by someone else while it runs: stopped and continued in
 // the reply's wait, or slowed down in the privilege calls of the clock step.
 // Neither may stretch what the program measures or the step it makes. Each

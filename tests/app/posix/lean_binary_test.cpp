@@ -1,3 +1,4 @@
+// Does the program's link keep only the code that the program reaches?
 // The program's link keeps only what the program reaches (cmake/lean_link.cmake):
 // without it the static C++ runtime brings about 70 KB of code and read-only
 // data that nothing calls (192 KB in all on amd64), which start-up maps and

@@ -1,3 +1,4 @@
+// Does the running program hold the clock privilege, and nothing else, only for the step?
 // What the running program holds while it waits for a reply, read from its
 // /proc/PID/status by a shell beside it. Run as root in a private user
 // namespace, where root holds every capability (over that namespace alone).

@@ -1,3 +1,4 @@
+// Does any of the program's main paths leak, access memory wrongly or leave a descriptor open?
 // Linux only: valgrind runs Linux programs.
 // The program under valgrind's memcheck on its main paths: no invalid access,
 // no leak, and no descriptor of its own still open at exit.

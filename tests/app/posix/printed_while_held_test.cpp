@@ -1,3 +1,4 @@
+// With /s, is a line printed while the privilege is held by a run that will not step?
 // With /s, whether the clock privilege is still held at the moment each line
 // is handed to the C library, not when the output reaches a file: the
 // program's standard output is fully buffered, so a look at the write(2) of

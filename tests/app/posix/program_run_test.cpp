@@ -1,3 +1,4 @@
+// Does the whole program in this process print its report before the step, and no step late?
 // The whole program in this process, against our responder: Linux only, as
 // it runs again inside a private network namespace (unshare) with the
 // responder, a Linux program, on port 123.

@@ -1,3 +1,4 @@
+// Does an uncaught exception end the program as the runtime's handler would, with a fixed line?
 // An exception that nothing catches ends the program as the C++ runtime's own
 // handler ends it, on the same stream and with the same signal, only with a
 // fixed line (platform/terminate_handler.cpp). The probe is one program

@@ -1,3 +1,4 @@
+// Are the capability sets read and written as the kernel holds them, both words of each?
 // The capability sets as capget and capset carry them, in two 32-bit words a
 // set, against what the kernel shows of this process in /proc/self/status.
 // A mix-up of the words shows only in capabilities 32 and above, which root

@@ -1,3 +1,4 @@
+// Does the Linux build report every error by the one number of the design's table?
 // The Linux build's own numbering: Windows reports its numbers itself, so
 // these tests are built on Linux only.
 #include "platform/posix/error_table.h"

@@ -1,3 +1,4 @@
+// Does a count become the kernel's seconds and nanoseconds, in range, whatever its sign?
 // The one conversion between the seam's 100-ns counts and the kernel's
 // seconds and nanoseconds. The kernel refuses a step whose nanoseconds lie
 // outside [0, 1e9), so a negative amount must be whole seconds rounded toward

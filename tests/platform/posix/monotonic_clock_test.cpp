@@ -1,3 +1,4 @@
+// Does the deadline's clock count the time that the machine spends suspended?
 // The clock of the reply's deadline goes on while the machine is suspended,
 // as the system clock that the exchange's timestamps come from does: on a
 // clock that stood still meanwhile, a wait across a suspend would outlast

@@ -1,3 +1,4 @@
+// Does the Linux process token know the clock privilege alone and refuse as Windows does?
 // Linux only: the token here is the process's capability sets; the Windows
 // build calls the system's token functions themselves.
 #include "platform/process_token.h"

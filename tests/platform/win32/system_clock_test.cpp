@@ -1,10 +1,11 @@
+// Does the Windows build read the clock exactly, and fail to set it without the privilege?
 // The system's own clock under the Windows build. This program cannot set it:
 // its token has lost the clock privilege (tests/support/win32/no_clock_privilege.cpp).
 // Under Debian 12's Wine no clock change reaches the kernel at all (Wine
 // answers SetSystemTime itself), and one from another Wine build would meet
 // the wrapper's user namespace, which does not own the clock.
 // The Linux build's counterpart runs in user namespaces of its own
-// (tests/sntp/posix/kernel_privilege_test.cpp).
+// (tests/sntp/posix/cap_sys_time_in_process_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Does each way a server may misbehave end in its one outcome, never a crash or a longer wait?
 // Linux only: the responder is a Linux process in a private namespace.
 // Servers that misbehave in the ways a network allows. Each case must end in
 // exactly its outcome: the reply reported as it was sent, or the query failed

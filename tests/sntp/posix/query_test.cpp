@@ -1,3 +1,4 @@
+// Does a query against our responder measure, time out and fail exactly as documented?
 // Linux only: the responder is a Linux process started by the test.
 #include <gtest/gtest.h>
 

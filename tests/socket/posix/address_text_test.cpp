@@ -1,3 +1,4 @@
+// Are raw records and sockets named as text as the system names them, failures with reasons?
 // Linux only: raw sockets, AF_UNIX records and names from a namespace's hosts
 // file; ../address_text_test.cpp holds what both systems share.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Do sending and connecting by host name reach the hosts file's addresses as documented?
 // Linux only: names from the hosts file of a private namespace (unshare).
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Does connecting to a host try its addresses in order and leave the right socket held?
 // Linux only: connecting to a host by its name or number, checked through
 // raw descriptors (getpeername, /proc/self/fd) and a namespace's hosts file.
 #include <gtest/gtest.h>

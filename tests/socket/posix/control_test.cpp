@@ -1,3 +1,4 @@
+// Do the control calls and options reach the descriptor as the kernel sees it?
 // Linux only: reads the non-blocking flag with fcntl, the options with raw
 // descriptors; ../control_test.cpp holds what both systems share.
 #include <gtest/gtest.h>

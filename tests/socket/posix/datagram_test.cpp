@@ -1,3 +1,4 @@
+// Is an empty datagram received as zero bytes?
 // Linux only: datagrams between two sockets of the class on 127.0.0.1,
 // addressed with raw POSIX records.
 #include <gtest/gtest.h>

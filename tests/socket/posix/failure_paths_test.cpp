@@ -1,3 +1,4 @@
+// Does any failing socket call leave a descriptor behind?
 // Linux only: counts descriptors in /proc/self/fd.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Does opening a socket again close the descriptor that the object held?
 // Linux only: the socket object's hold on its descriptor, counted in
 // /proc/self/fd; ../object_test.cpp holds what both systems share.
 #include <gtest/gtest.h>

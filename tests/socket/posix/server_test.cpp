@@ -1,3 +1,4 @@
+// Do binding and accepting take the address asked for and leave no descriptor behind?
 // Linux only: counts descriptors in /proc/self/fd.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Does the timed connect leave the blocking mode asked for, and no descriptor behind?
 // Linux only: reads the non-blocking flag with fcntl and counts descriptors
 // in /proc/self/fd; ../timed_connect_test.cpp holds the timed connect on both
 // systems.

@@ -1,3 +1,4 @@
+// Do the waits for readiness work on a descriptor above 1024?
 // Linux only: the waits on a descriptor above 1024, placed there with fcntl
 // under the process's rlimit; ../wait_test.cpp holds what both systems share.
 #include <gtest/gtest.h>

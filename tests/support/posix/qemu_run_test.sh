@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Does scripts/qemu-run keep a cross-built program in a user namespace, away from the clock?
 # scripts/qemu-run keeps a cross-built program in a user namespace of its own
 # and out of reach of the clock. Run from the machine's own namespace, as
 # CTest runs it, with the privilege probe as the program:

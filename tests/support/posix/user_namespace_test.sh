@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Does the user-namespace check, in C++ and in bash, refuse where the uid map cannot tell?
 # The user-namespace check fails closed in both of its forms: where
 # /proc/self/uid_map cannot be read, or is empty, neither the C++ form (the
 # privilege probe's apply, which would set the clock) nor the bash form
@@ -59,7 +60,7 @@ for hiding in "${hidings[@]}"; do
     private-network-script)
         marker=$work/ran
         run_hidden "$hiding" "$source/scripts/in_private_network.sh" none -- touch "$marker"
-        [ "$status" -eq 64 ] || fail "$hiding: status $status (expected 64): $out"
+        [ "$status" -eq 71 ] || fail "$hiding: status $status (expected 71): $out"
         [ "$out" = "in_private_network.sh: no uid map to read in /proc/self/uid_map; not run" ] ||
             fail "$hiding: expected one line about the uid map, got: $out"
         [ ! -e "$marker" ] || fail "$hiding: the command ran"

@@ -1,3 +1,4 @@
+// Is CAP_SYS_TIME effective in a real process only around the clock change, for each account?
 // The clock privilege against the real kernel: Linux only, as it runs the
 // probe in user namespaces of its own (unshare), gives a copy of it a file
 // capability (setcap) and reads its capabilities from /proc.
