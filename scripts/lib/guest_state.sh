@@ -5,13 +5,19 @@
 #
 # Whatever runs as root in the guest writes that archive: a fault there, or a
 # stale or planted cached root. So nothing of it is unpacked until every
-# entry has passed, read from the archive's own listing: a folder, a regular
-# file or a symbolic link, under a name the caller asked for (relative, no
-# "..", no "." or other odd characters but those of unit names), without
-# setuid, setgid or sticky bits; a link only to some "../" and then names,
-# which stays inside the folder, and no name inside a link. No device node, fifo or hard link, and no more
-# than guest_state_limit bytes. The unpack keeps no owner (the files are the
-# invoking user's) and no mode bit but the permissions, less the umask.
+# entry has passed, as the archive's own listing shows it:
+#
+#   - a folder, a regular file or a symbolic link: no device node, fifo or
+#     hard link;
+#   - a name the caller asked for, relative, without "..", of the
+#     characters that unit names and our files have, and not inside a link;
+#   - no setuid, setgid or sticky bit;
+#   - a link only to some "../" and then names, which stays inside the
+#     folder (so that what it names is the guest's, never this machine's);
+#   - no more than guest_state_limit bytes in all.
+#
+# The unpack keeps no owner (the files are the invoking user's) and no mode
+# bit but the permissions, less the umask.
 #
 #   unpack_guest_state ARCHIVE FOLDER PATTERN...
 #       unpacks ARCHIVE into FOLDER, a new folder of mode 700 made here,
@@ -39,21 +45,18 @@ guest_state_wanted() {  # NAME PATTERN...
     return 1
 }
 
-# The path that TARGET, some "../" and then names, leads to from the folder
-# of the link LINK, relative to the unpack's folder; fails when it climbs
-# out of that folder. The folders that the "../" climb are the archive's
-# own (no name lies inside a link), and the names may lead through other
-# links only downward from there, to where those links lead, inside too.
-guest_state_resolve() {  # LINK TARGET
-    local link=$1 target=$2 path=()
-    [[ $link != */* ]] || IFS=/ read -r -a path <<<"${link%/*}"
+# Whether TARGET, some "../" and then names, stays inside the unpack's
+# folder from the folder of the link LINK: whether it climbs no more levels
+# than LINK lies deep. The folders that the "../" climb are the archive's own
+# (no name lies inside a link), and the names lead downward from there, or
+# through other links to where those lead, inside too.
+guest_state_inside() {  # LINK TARGET
+    local depth=${1//[^\/]/} target=$2 climbs=0
     while [[ $target == ../* ]]; do
-        [ ${#path[@]} -gt 0 ] || return 1
-        unset 'path[${#path[@]}-1]'
         target=${target#../}
+        climbs=$((climbs + 1))
     done
-    path+=("$target")
-    (IFS=/; echo "${path[*]}")
+    [ $climbs -le ${#depth} ]
 }
 
 unpack_guest_state() {  # ARCHIVE FOLDER PATTERN...
@@ -64,6 +67,7 @@ unpack_guest_state() {  # ARCHIVE FOLDER PATTERN...
     # the names it lists are the archive's own.
     listing=$(LC_ALL=C tar -tvz --numeric-owner --quoting-style=c --full-time -f "$archive" 2>/dev/null) ||
         { echo "guest state: $archive is not a gzipped tar that tar can list" >&2; return 1; }
+    [ -n "$listing" ] || { echo "guest state: $archive holds nothing" >&2; return 1; }
 
     # Each line: MODE UID/GID SIZE DATE TIME "NAME", then for a link
     # -> "TARGET", for a hard link: link to "TARGET".
@@ -89,13 +93,12 @@ unpack_guest_state() {  # ARCHIVE FOLDER PATTERN...
         [[ $name =~ $safe ]] || { guest_state_refuse "$name" "a name with characters no unit or file of ours has"; return 1; }
         [[ $mode != *[sStT]* ]] || { guest_state_refuse "$name" "setuid, setgid or sticky ($type$mode)"; return 1; }
         guest_state_wanted "$name" "$@" || { guest_state_refuse "$name" "not a file the next boot needs"; return 1; }
-        total=$((total + ${size%%,*}))
+        total=$((total + size))
         [ $total -le "$guest_state_limit" ] ||
             { guest_state_refuse "$name" "more than $guest_state_limit bytes in all"; return 1; }
         names+=("$name") types+=("$type") targets+=("$target")
         [ "$type" != l ] || links+=$name$'\n'
     done <<<"$listing"
-    [ ${#names[@]} -gt 0 ] || { echo "guest state: an empty archive" >&2; return 1; }
 
     # Nothing unpacked through a link, and every link's target inside.
     local i above
@@ -112,7 +115,7 @@ unpack_guest_state() {  # ARCHIVE FOLDER PATTERN...
             { guest_state_refuse "$name" "a link to \"$target\", outside the folder"; return 1; }
         [[ $target =~ ^(\.\./)*${safe#^} ]] ||
             { guest_state_refuse "$name" "a link to \"$target\", not some \"../\" and then names"; return 1; }
-        guest_state_resolve "$name" "$target" >/dev/null ||
+        guest_state_inside "$name" "$target" ||
             { guest_state_refuse "$name" "a link to \"$target\", outside the folder"; return 1; }
     done
 
