@@ -38,7 +38,7 @@ debian_package_update_lists() {
 }
 
 debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
-    local dir=$1 spec=$2 updated="" listing
+    local dir=$1 wanted=$2 updated="" listing
     debian_package=""
     while :; do
         # apt's index, in one line: 'URI' FILE SIZE SHA256:HASH. Asked in an
@@ -46,14 +46,14 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         # nothing for a file of that name in the folder it runs in.
         local file="" sha256="" download
         download=$(mktemp -d -p "$dir") || return 1
-        if listing=$(cd "$download" && apt-get download --print-uris -q "$spec" 2>/dev/null); then
+        if listing=$(cd "$download" && apt-get download --print-uris -q "$wanted" 2>/dev/null); then
             read -r _ file _ sha256 <<<"$listing" || true
         fi
         if [[ ! $file =~ ^[A-Za-z0-9][A-Za-z0-9.+~%_-]*\.deb$ ]] ||
             [[ ! $sha256 =~ ^SHA256:[0-9a-f]{64}$ ]]; then
             rm -rf "$download"
             [ -z "$updated" ] || {
-                echo "${0##*/}: apt's index lists no $spec with a SHA256" >&2
+                echo "${0##*/}: apt's index lists no $wanted with a SHA256" >&2
                 return 1
             }
             debian_package_update_lists || return 1
@@ -73,7 +73,7 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         # cannot write here; the file is fetched by us either way.
         local options=()
         ! is_root || options=(-o APT::Sandbox::User=root)
-        if (cd "$download" && apt-get download -q "${options[@]}" "$spec"); then
+        if (cd "$download" && apt-get download -q "${options[@]}" "$wanted"); then
             if [ -f "$download/$file" ] &&
                 [ "$(sha256sum <"$download/$file" | cut -d' ' -f1)" = "$sha256" ]; then
                 mv "$download/$file" "$dir/$file"
@@ -87,7 +87,7 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         fi
         rm -rf "$download"
         # A stale index names a version that the archive no longer holds.
-        [ -z "$updated" ] || { echo "${0##*/}: apt-get download $spec failed" >&2; return 1; }
+        [ -z "$updated" ] || { echo "${0##*/}: apt-get download $wanted failed" >&2; return 1; }
         debian_package_update_lists || return 1
         updated=yes
     done

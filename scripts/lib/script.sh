@@ -12,6 +12,8 @@
 #                      files
 #   clock_guard.sh     foreign code kept away from this machine's clock
 #   user_namespace.sh  whether the shell runs in a user namespace of its own
+#   source_copy.sh     a copy of the source as a user gets it, without build
+#                      trees or history
 #   readme.sh          the README's Install block, for the checks that run it
 #   skipped_tests.awk  the tests that a ctest run skipped, and why
 #

@@ -43,34 +43,8 @@ same_files() {  # WHAT EXPECTED ACTUAL
     fi
 }
 
-# A copy of the source as a user gets it: no build folders, no history. In
-# a git checkout, its tracked files as they are now (an edit not yet
-# committed too); elsewhere every file but the build trees, whatever their
-# names (a folder that holds a CMakeCache.txt, as dh's obj-x86_64-linux-gnu
-# or `cmake -B obj`). The copies are made inside the build tree, which,
-# copied too, would grow into itself.
-copy_source() {  # DESTINATION
-    local real
-    real=$(cd "$source" && pwd -P)
-    mkdir -p "$1"
-    if command -v git >/dev/null &&
-        [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$real" ]; then
-        # A file deleted but not yet committed is still in the index: left out.
-        git -C "$source" ls-files -z --cached |
-            (cd "$source" && while IFS= read -r -d '' file; do
-                [ ! -e "$file" ] && [ ! -L "$file" ] || printf '%s\0' "$file"
-            done) |
-            tar -C "$source" --null --no-recursion -T - -c | tar -C "$1" -x
-    else
-        # Each name as it is, not a pattern.
-        local excluded=(--anchored --no-wildcards --exclude=./.git)
-        local cache
-        while IFS= read -r -d '' cache; do
-            excluded+=(--exclude="${cache%/CMakeCache.txt}")
-        done < <(cd "$source" && find . -name .git -prune -o -name CMakeCache.txt -print0)
-        tar -C "$source" "${excluded[@]}" -c . | tar -C "$1" -x
-    fi
-}
+# shellcheck source=../../scripts/lib/source_copy.sh
+source "$source/scripts/lib/source_copy.sh"
 # A folder of links to every command on PATH but the ones named, for a PATH
 # that lacks just those.
 path_without() {  # FOLDER TOOL...
@@ -194,7 +168,7 @@ readme-install)
     [[ $block == *"cmake --install"* ]] || fail "the README's Install block installs nothing: $block"
     copy=$work/readme-install
     rm -rf "$copy"
-    copy_source "$copy/source"
+    copy_source "$source" "$copy/source"
     mkdir -p "$copy/no-make" "$copy/source/build" "$copy/destdir"
     for make in make gmake; do
         printf '#!/bin/sh\necho "%s: the Install block must not need make" >&2\nexit 1\n' "$make" \
@@ -266,8 +240,8 @@ reproducible)
     elif ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
         windows="x86_64-w64-mingw32-g++-posix is not installed"
     fi
-    copy_source "$first"
-    copy_source "$second"
+    copy_source "$source" "$first"
+    copy_source "$source" "$second"
     (cd "$first" && umask 022 && env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     (cd "$second" && umask 007 && env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     deb=build/package/packages/timeprobe_${version}_amd64.deb
@@ -361,7 +335,7 @@ copy-source)
         fi
         printf 'edited\n' >"$tree/app/main.cpp"
         printf 'new\n' >"$tree/app/new.cpp"
-        (source=$tree && copy_source "$tree.copy")
+        copy_source "$tree" "$tree.copy"
         same_files "case \"$name\": the copy holds other files" "$(tr ' ' '\n' <<<"$expected")" \
             "$(tree_files "$tree.copy")"
         [ "$(cat "$tree.copy/app/main.cpp")" = edited ] || fail "case \"$name\": the edit not copied"
@@ -725,7 +699,7 @@ debhelper)
     packaging=$work/debhelper
     rm -rf "$packaging"
     tree=$packaging/timeprobe-$version
-    copy_source "$tree"
+    copy_source "$source" "$tree"
     cp -R "$source/tests/package/debian" "$tree/debian"
     cp "$source/cmake/debian/changelog" "$source/cmake/debian/copyright" "$tree/debian/"
     # The build options and flags are dpkg-buildpackage's own, not the
