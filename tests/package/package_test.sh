@@ -432,7 +432,8 @@ maintainer)
     # The name is for that run only: a later run in the same tree without
     # the setting gets the placeholder, not the name from CMake's cache.
     placeholder="the timeprobe developers <timeprobe@example.org>"
-    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package"
+    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package" \
+        --without-boards
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$placeholder" ] || fail "Maintainer after a run without the setting: $made"
 
