@@ -215,17 +215,36 @@ reproducible)
     # packaged under different umasks: the same bytes in each package and
     # each binary, and neither folder's path in any binary. The binaries
     # with debug information (RelWithDebInfo) are compared too: they name
-    # their source files.
+    # their source files. Run by root, the second copy is nobody's and
+    # nobody builds it: nor may the bytes depend on who builds them.
     need dpkg-deb "Debian's dpkg"
     need dpkg-shlibdeps "Debian's dpkg-dev"
     rm -rf "$work/reproducible"
     first=$work/reproducible/a
     elsewhere=$work/reproducible
+    by_nobody=""
+    [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || by_nobody=yes
     if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
         elsewhere=$(mktemp -d /dev/shm/timeprobe-reproducible.XXXXXX)
         trap 'rm -rf "$elsewhere"' EXIT
+    elif [ -n "$by_nobody" ]; then
+        elsewhere=$(mktemp -d)  # where nobody may go: WORK may lie in root's home
+        trap 'rm -rf "$elsewhere"' EXIT
     fi
     second=$elsewhere/a-folder-with-a-much-longer-name/b
+    builder=()
+    [ -z "$by_nobody" ] || builder=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
+        env HOME="$second")
+    # COMMAND in COPY, as the user who builds that copy.
+    in_copy() {  # COPY COMMAND...
+        local copy=$1
+        shift
+        if [ "$copy" = "$second" ]; then
+            (cd "$copy" && ${builder[@]+"${builder[@]}"} "$@")
+        else
+            (cd "$copy" && "$@")
+        fi
+    }
     # What is packaged and compared is decided once, before either build:
     # scripts/package makes a board's package wherever its cross compiler is
     # installed, and one that a run beside this one installs between the two
@@ -242,8 +261,9 @@ reproducible)
     fi
     copy_source "$source" "$first"
     copy_source "$source" "$second"
-    (cd "$first" && umask 022 && env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
-    (cd "$second" && umask 007 && env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
+    [ -z "$by_nobody" ] || chown -R "nobody:$(id -g nobody)" "$elsewhere"
+    (umask 022 && in_copy "$first" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
+    (umask 007 && in_copy "$second" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     deb=build/package/packages/timeprobe_${version}_amd64.deb
     same_bytes "the .deb" "$first/$deb" "$second/$deb"
     same_bytes "SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
@@ -265,16 +285,14 @@ reproducible)
         binaries+=(build/package-win64/timeprobe.exe build/debug-info-win64/timeprobe.exe)
     fi
     for copy in "$first" "$second"; do
-        (cd "$copy" &&
-            cmake -S . -B build/debug-info -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                -DTIMEPROBE_BUILD_TESTS=OFF >/dev/null &&
-            cmake --build build/debug-info --target timeprobe >/dev/null)
+        in_copy "$copy" cmake -S . -B build/debug-info -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTIMEPROBE_BUILD_TESTS=OFF >/dev/null
+        in_copy "$copy" cmake --build build/debug-info --target timeprobe >/dev/null
         if [ -z "$windows" ]; then
-            (cd "$copy" &&
-                cmake -S . -B build/debug-info-win64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTIMEPROBE_BUILD_TESTS=OFF \
-                    >/dev/null &&
-                cmake --build build/debug-info-win64 --target timeprobe >/dev/null)
+            in_copy "$copy" cmake -S . -B build/debug-info-win64 -G Ninja \
+                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+                -DTIMEPROBE_BUILD_TESTS=OFF >/dev/null
+            in_copy "$copy" cmake --build build/debug-info-win64 --target timeprobe >/dev/null
         fi
     done
     same_bytes "the Linux program with debug information" "$first/build/debug-info/timeprobe" \
@@ -432,7 +450,8 @@ maintainer)
     # The name is for that run only: a later run in the same tree without
     # the setting gets the placeholder, not the name from CMake's cache.
     placeholder="the timeprobe developers <timeprobe@example.org>"
-    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package"
+    env -u TIMEPROBE_PACKAGE_MAINTAINER TIMEPROBE_PACKAGE_BUILD="$tree" "$source/scripts/package" \
+        --without-boards
     made=$(dpkg-deb -f "$tree/packages/timeprobe_${version}_amd64.deb" Maintainer)
     [ "$made" = "$placeholder" ] || fail "Maintainer after a run without the setting: $made"
 

@@ -111,11 +111,13 @@ expect_as_archived() {
     local deb
     deb=$(the_package)
     cmp -s "$deb" "$work/archive/${deb##*/}" || fail "$deb is not the index's file"
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO "$member" | cmp -s - "$cache/$runs" ||
-        fail "$cache/$runs is not the package's"
+    # The index's file is the same each time: its member is taken out once
+    # (for qemu's 62 MB, seconds of xz).
+    [ -f "$work/member" ] || dpkg-deb --fsys-tarfile "$deb" | tar -xO "$member" >"$work/member"
+    cmp -s "$work/member" "$cache/$runs" || fail "$cache/$runs is not the package's"
 }
 
-rm -rf "$work/build"
+rm -rf "$work/build" "$work/member"
 run
 [ "$status" -eq 0 ] || fail "the first run failed ($status): $out"
 expect_downloads ${#packages[@]}
