@@ -222,19 +222,18 @@ reproducible)
     rm -rf "$work/reproducible"
     first=$work/reproducible/a
     elsewhere=$work/reproducible
-    by_nobody=""
-    [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || by_nobody=yes
+    nobody_group=""
+    [ "$(id -u)" -ne 0 ] || nobody_group=$(id -g nobody 2>/dev/null) || true
     if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
         elsewhere=$(mktemp -d /dev/shm/timeprobe-reproducible.XXXXXX)
-        trap 'rm -rf "$elsewhere"' EXIT
-    elif [ -n "$by_nobody" ]; then
+    elif [ -n "$nobody_group" ]; then
         elsewhere=$(mktemp -d)  # where nobody may go: WORK may lie in root's home
-        trap 'rm -rf "$elsewhere"' EXIT
     fi
+    [ "$elsewhere" = "$work/reproducible" ] || trap 'rm -rf "$elsewhere"' EXIT
     second=$elsewhere/a-folder-with-a-much-longer-name/b
     builder=()
-    [ -z "$by_nobody" ] || builder=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
-        env HOME="$second")
+    [ -z "$nobody_group" ] ||
+        builder=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups env HOME="$second")
     # COMMAND in COPY, as the user who builds that copy.
     in_copy() {  # COPY COMMAND...
         local copy=$1
@@ -261,7 +260,7 @@ reproducible)
     fi
     copy_source "$source" "$first"
     copy_source "$source" "$second"
-    [ -z "$by_nobody" ] || chown -R "nobody:$(id -g nobody)" "$elsewhere"
+    [ -z "$nobody_group" ] || chown -R "nobody:$nobody_group" "$elsewhere"
     (umask 022 && in_copy "$first" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     (umask 007 && in_copy "$second" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     deb=build/package/packages/timeprobe_${version}_amd64.deb
