@@ -137,13 +137,19 @@ check_no_steps() {  # GROUP COMMAND...
 capability_sets() {  # PID
     awk '/^Cap(Inh|Prm|Eff|Amb):/ { printf "%s%s %s", sep, $1, $2; sep = " " }' "/proc/$1/status"
 }
-# While the responder holds the reply: the sets of a run of COMMAND.
+# While the responder holds the reply: the capability sets of a run of
+# COMMAND, in $sets. Called in this shell, never in $(...), where the count
+# that names each responder's port file would not advance: the next run
+# would read its predecessor's file and ask before its own responder was
+# bound.
+sets=""
 sets_while_waiting() {  # COMMAND...
+    sets="no responder"
     start_responder 127.0.0.1 --offset 2.5 --hold-ms 3000 || return 1
     "$@" >/dev/null 2>&1 &
     local pid=$!
     sleep 1.5
-    capability_sets "$pid"
+    sets=$(capability_sets "$pid" 2>/dev/null) || sets="the run had ended within 1.5 s"
     wait "$pid"
     stop_responder
 }
@@ -163,11 +169,10 @@ check_other_user() {
     setcap cap_sys_time=p "$timeprobe"
     check_steps "nobody, setcap" "${as_nobody[@]}"
 
-    local sets
-    sets=$(sets_while_waiting "${as_nobody[@]}" "$timeprobe" 127.0.0.1)
+    sets_while_waiting "${as_nobody[@]}" "$timeprobe" 127.0.0.1
     [ "$sets" = "CapInh: $no_caps CapPrm: $no_caps CapEff: $no_caps CapAmb: $no_caps" ]
     verdict $? "nobody, setcap" "without /s: no capability while waiting" "$sets"
-    sets=$(sets_while_waiting "${as_nobody[@]}" "$timeprobe" 127.0.0.1 /s)
+    sets_while_waiting "${as_nobody[@]}" "$timeprobe" 127.0.0.1 /s
     [ "$sets" = "CapInh: $no_caps CapPrm: $cap_sys_time CapEff: $no_caps CapAmb: $no_caps" ]
     verdict $? "nobody, setcap" "with /s: CAP_SYS_TIME permitted only while waiting" "$sets"
     setcap -r "$timeprobe"
