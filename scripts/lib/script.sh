@@ -15,6 +15,7 @@
 #   source_copy.sh     a copy of the source as a user gets it, without build
 #                      trees or history
 #   readme.sh          the README's Install block, for the checks that run it
+#   test_preset.sh     ctest through a test preset, on a tree in any folder
 #   skipped_tests.awk  the tests that a ctest run skipped, and why
 #
 # How a script ends, for whoever runs it:
