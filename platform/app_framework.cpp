@@ -9,6 +9,7 @@ CWinApp* theApplication = nullptr;
 }
 
 void CCommandLineInfo::ParseParam(const char* param, bool isOption, bool /*isLast*/) {
+    // An empty parameter fills nothing, so fileName stays open for the next.
     if (!isOption && fileName.empty()) {
         fileName = param;
     }

@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"LongerOption", {"host", "/sync"}, "host", false},
                     ParseCase{"OptionWithDigit", {"host", "/s1"}, "host", false},
                     ParseCase{"PlainS", {"s", "host"}, "s", false},
-                    ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false}),
+                    ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false},
+                    ParseCase{"EmptyAlone", {""}, "", false},
+                    // An empty host fills nothing: the next plain parameter does.
+                    ParseCase{"EmptyThenHost", {"", "host"}, "host", false},
+                    ParseCase{"EmptyBetween", {"/s", "", "host"}, "host", true},
+                    ParseCase{"DashAloneIsAnEmptyOption", {"-", "host"}, "host", false}),
     test::CaseName());
 
 }  // namespace
