@@ -6,7 +6,8 @@
 // length from the family; and that the text of every address that a numeric
 // text resolves to resolves again to the same address. Each record lies on
 // the heap at its given length, so a read past it is an AddressSanitizer
-// report.
+// report. Names are looked up for half the records, so it runs only in a
+// network namespace of loopback alone.
 #include <arpa/inet.h>
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/loopback_only.h"
 #include "platform/sockets.h"
 #include "socket/socket.h"
 
@@ -115,6 +117,11 @@ void CheckNumericText(const std::string& text) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::RequireLoopbackOnly((*argv)[0]);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input input({data, size});
