@@ -6,6 +6,7 @@
 #include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/wine.h"
 
 #include <ostream>
 #include <string>
@@ -141,6 +142,9 @@ class NowAtTheClock : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(NowAtTheClock, GivesWhatTheCalendarReadingGives) {
     const ClockCase& c = GetParam();
+    if (test::UnderWine() && c.count >= platform::kFileTimeCalendarEnd) {
+        GTEST_SKIP() << "Wine differs from Windows: its SystemTimeToFileTime takes the year 30828";
+    }
     test::FakeClock clock;
     clock.reading = c.count;
     const CNtpTimestamp now = CNtpTimestamp::Now();

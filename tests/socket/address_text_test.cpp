@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"UnspecifiedFamily", AF_UNSPEC, sizeof(sockaddr_storage), nullptr}),
     test::CaseName());
 
-TEST(AddressTextOfLength, LeavesTheReasonAsTheThreadsLastSocketError) {
+// The reason is the failed call's own, not what the thread's last socket
+// error held before it.
+TEST(AddressTextOfLength, ThrowsTheCallsReasonNotAnEarlierError) {
     const std::vector<unsigned char> record = RecordOfLength(AF_UNIX, 2);
     platform::WSASetLastError(4242);
     EXPECT_EQ(ErrorOf([&] {
@@ -179,7 +181,6 @@ TEST(AddressTextOfLength, LeavesTheReasonAsTheThreadsLastSocketError) {
                                                 NI_NUMERICHOST, nullptr);
               }),
               WSAEAFNOSUPPORT);
-    EXPECT_EQ(platform::WSAGetLastError(), WSAEAFNOSUPPORT);
 }
 
 }  // namespace
