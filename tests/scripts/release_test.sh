@@ -105,20 +105,21 @@ make)
     fingerprint=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
     gpg --batch --armor --export "$fingerprint" >"$work/release-key.asc"
     commit_source "$repo"
-    # The second release: another clone, in a folder of another length,
-    # under another umask, in the same build folder, so that it builds
-    # nothing again. That the packages come out the same from other folders
-    # and other builders is package.reproducible's check.
     (cd "$repo" && TIMEPROBE_RELEASE_BUILD=$work/build scripts/release --key "$fingerprint") ||
         fail "scripts/release failed"
     mkdir -p "$work/first"
     mv "$work/build/publish" "$first"
-    git clone -q "$repo" "$work/a-clone-in-a-folder-of-another-length"
-    (umask 077 && cd "$work/a-clone-in-a-folder-of-another-length" &&
-        TIMEPROBE_RELEASE_BUILD=$work/build scripts/release --key "$fingerprint") ||
-        fail "scripts/release failed a second time"
+    # The second release: another clone and another build folder, each
+    # with a path of another length, under another umask; every package is
+    # built again there.
+    clone=$work/a-clone-in-a-folder-of-another-length
+    git clone -q "$repo" "$clone"
+    (umask 077 && cd "$clone" &&
+        TIMEPROBE_RELEASE_BUILD=$work/a-build-folder-of-another-length scripts/release \
+            --key "$fingerprint") || fail "scripts/release failed a second time"
     mkdir -p "$work/second"
-    mv "$work/build/publish" "$second"
+    mv "$work/a-build-folder-of-another-length/publish" "$second"
+    rm -rf "$work/build" "$work/a-build-folder-of-another-length" "$clone"
     ;;
 
 files)
