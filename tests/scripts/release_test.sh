@@ -190,7 +190,7 @@ readme-install)
     unpacked=$work/readme-install
     rm -rf "$unpacked"
     mkdir -p "$unpacked"
-    tar -C "$unpacked" -xzf "$first/timeprobe-$version.tar.gz"
+    tar -C "$unpacked" --no-same-owner -xzf "$first/timeprobe-$version.tar.gz"
     "$source/tests/package/package_test.sh" readme-install "$unpacked/timeprobe-$version" \
         "$unpacked/check"
     rm -rf "$unpacked"
