@@ -16,8 +16,16 @@ fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
+# A skip of "make" is left in WORK, so that the checks of its release skip
+# too, with its reason, rather than fail on a release that was never made.
+skipped_make=$work/make-skipped
+skip() {
+    [ "$check" != make ] || echo "$*" >"$skipped_make"
+    echo "skipped: $*"
+    exit 77
+}
 need() {
-    command -v "$1" >/dev/null || { echo "skipped: $1 is not installed ($2)"; exit 77; }
+    command -v "$1" >/dev/null || skip "$1 is not installed ($2)"
 }
 # Fails unless the two lists are the same; shows both when not.
 same_lines() {  # WHAT EXPECTED ACTUAL
@@ -72,10 +80,8 @@ end_agents() {
 trap end_agents EXIT
 new_gnupg_home() {  # FOLDER
     local socket=$1/S.gpg-agent.browser
-    [ ${#socket} -le 107 ] || {
-        echo "skipped: the path of $1 is too long for gpg-agent's sockets in it"
-        exit 77
-    }
+    [ ${#socket} -le 107 ] ||
+        skip "the path of $1 is too long for gpg-agent's sockets in it (${#socket} bytes of 107)"
     rm -rf "$1"
     mkdir -p "$1"
     chmod 700 "$1"
@@ -93,10 +99,17 @@ commit_source() {  # FOLDER
 }
 
 case $check in
+make | refusals) ;;
+*)
+    [ ! -e "$skipped_make" ] || skip "no release was made: $(cat "$skipped_make")"
+    ;;
+esac
+
+case $check in
 make)
-    need_release_tools
     rm -rf "$work"
     mkdir -p "$work"
+    need_release_tools
     new_gnupg_home "$releaser"
     export GNUPGHOME=$releaser
     gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
