@@ -1,0 +1,115 @@
+# shellcheck shell=bash
+# Sourced by the scripts that boot a throwaway test guest under qemu's system
+# emulator (scripts/vm-test, scripts/vm-test-board): what both do, once. Each
+# sets $vm (its folder in the build tree) and $timeout (seconds) first.
+#
+#   guest_lock                   holds $vm/lock until the script ends: a second
+#                                run on the same build tree waits for the first
+#                                (saying so) rather than share its caches and
+#                                its run/ folder
+#   guest_key                    a cache's name for what went into it: the
+#                                first 16 hex digits of the SHA256 of stdin
+#   guest_keep PARTIAL FILE      puts PARTIAL in place as FILE, sealed
+#                                (scripts/lib/sealed_cache.sh), and removes
+#                                the other files of its kind (NAME-KEY...)
+#   guest_archive FOLDER [--owners]
+#                                FOLDER as a newc archive on stdout, in
+#                                sorted order: every entry root's, or with
+#                                --owners each its own
+#   guest_boot CONSOLE QEMU...   runs the guest, waits for it until
+#                                $guest_deadline, and fails with the end of
+#                                CONSOLE when it does not end in time or its
+#                                qemu fails; qemu's own output goes to
+#                                CONSOLE.qemu
+#   guest_table HEADING          the case lines on stdin as a table; sets
+#                                $guest_misses (a FAIL each, and one if there
+#                                is no case at all)
+#
+# The deadline ($guest_deadline, $timeout s from when this file is sourced
+# unless the script sets it later) bounds the boots. On any exit, the guest's
+# qemu is ended and every path in the array $scratch removed.
+
+# shellcheck source-path=SCRIPTDIR source=script.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script.sh"
+# shellcheck source-path=SCRIPTDIR source=sealed_cache.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sealed_cache.sh"
+
+qemu_pid=""
+scratch=()
+guest_deadline=$((SECONDS + ${timeout:-600}))
+guest_misses=0
+
+guest_clean_up() {
+    if [ -n "$qemu_pid" ]; then
+        kill "$qemu_pid" 2>/dev/null || true
+        wait "$qemu_pid" 2>/dev/null || true
+    fi
+    [ ${#scratch[@]} -eq 0 ] || rm -rf "${scratch[@]}"
+}
+trap guest_clean_up EXIT
+trap 'exit 130' INT TERM
+
+guest_lock() {
+    mkdir -p "$vm"
+    exec {guest_lock_fd}>"$vm/lock"
+    if ! flock -n "$guest_lock_fd"; then
+        echo "${0##*/}: another run uses $vm; waiting for it to end"
+        flock "$guest_lock_fd"
+    fi
+}
+
+guest_key() {
+    sha256sum | cut -c1-16
+}
+
+guest_keep() {  # PARTIAL FILE
+    mv "$1" "$2"
+    seal_cached "$2"
+    local kind=${2%-*}
+    find "${2%/*}" -maxdepth 1 -name "${kind##*/}-*" ! -path "$2" ! -path "$2.sha256" -exec rm -rf {} +
+}
+
+guest_archive() {  # FOLDER [--owners]
+    local owners=(-R 0:0)
+    [ "${2:-}" != --owners ] || owners=()
+    (cd "$1" && find . -mindepth 1 -print0 | LC_ALL=C sort -z |
+        cpio --quiet --null -o -H newc ${owners[@]+"${owners[@]}"} --reproducible) || fail "cpio failed on $1"
+}
+
+guest_boot() {  # CONSOLE QEMU-COMMAND...
+    local console=$1 status=0
+    shift
+    "$@" >"$console.qemu" 2>&1 &
+    qemu_pid=$!
+    # Waited for here, not by timeout(1), so that the trap can end qemu.
+    while kill -0 "$qemu_pid" 2>/dev/null; do
+        if [ $SECONDS -ge $guest_deadline ]; then
+            kill "$qemu_pid"
+            wait "$qemu_pid" 2>/dev/null || true
+            qemu_pid=""
+            tail -20 "$console" >&2
+            fail "the guest did not finish within $timeout s; its console: $console"
+        fi
+        sleep 0.2
+    done
+    wait "$qemu_pid" || status=$?
+    qemu_pid=""
+    if [ $status -ne 0 ]; then
+        cat "$console.qemu" >&2
+        tail -20 "$console" >&2
+        fail "$1 exited with status $status; its console: $console"
+    fi
+}
+
+guest_table() {  # HEADING
+    local cases=0 group name result detail
+    guest_misses=0
+    printf '\n%-16s %-56s %-4s %s\n' "$1" case "" "what was seen"
+    while IFS=$'\t' read -r _ group name result detail; do
+        printf '%-16s %-56s %-4s %s\n' "$group" "$name" "$result" "$detail"
+        [ "$result" = ok ] || guest_misses=$((guest_misses + 1))
+        cases=$((cases + 1))
+    done < <(tr -d '\r' | grep $'^vm-case\t')
+    echo
+    [ $cases -gt 0 ] || guest_misses=$((guest_misses + 1))
+}
