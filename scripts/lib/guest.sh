@@ -29,6 +29,7 @@
 # unless the script sets it later) bounds the boots. On any exit, the guest's
 # qemu is ended and every path in the array $scratch removed.
 
+# shellcheck disable=SC2154 # vm and timeout are the sourcing script's
 # shellcheck source-path=SCRIPTDIR source=script.sh
 source "$(dirname "${BASH_SOURCE[0]}")/script.sh"
 # shellcheck source-path=SCRIPTDIR source=sealed_cache.sh

@@ -76,7 +76,8 @@ cached_intact "$planted" || fail "the planted root's seal does not match"
 planted_sum=$(sha256sum <"$planted")
 
 for deb in "$binary"/vm/packages/linux-image-*.deb; do
-    [ ! -f "$deb" ] || cp "$deb" "$build/vm/packages/"
+    # One the vm stage replaces meanwhile is fetched instead.
+    [ ! -f "$deb" ] || cp "$deb" "$build/vm/packages/" 2>/dev/null || true
 done
 status=0
 output=$(TIMEPROBE_VM_ACCEL=tcg TIMEPROBE_VM_TIMEOUT=300 "$source/scripts/vm-test" "$build" \

@@ -68,7 +68,6 @@ seal-without-file)
     [ $status -eq 1 ] && [ ! -e "$file.sha256" ] && [ -z "$message" ] ||
         fail "status $status, seal $(ls "$file.sha256" 2>&1), \"$message\""
     ;;
-vm-test-caches)
 vm-test-caches | vm-test-board-caches)
     # One root intact and one changed, as two runs' keys would leave them;
     # --check-cache keeps the first and drops the second.
