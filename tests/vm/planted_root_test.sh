@@ -13,7 +13,7 @@
 #
 # The kernel's package is taken from BINARY_DIR/vm/packages when the vm
 # stage has fetched it there (vm-test checks it against apt's index all the
-# same), else fetched.
+# same), else fetched; the test skips when it cannot be.
 set -euo pipefail
 source=$1 binary=$2
 # shellcheck source=../../scripts/lib/sealed_cache.sh
@@ -84,6 +84,8 @@ output=$(TIMEPROBE_VM_ACCEL=tcg TIMEPROBE_VM_TIMEOUT=300 "$source/scripts/vm-tes
     "$work/timeprobe.deb" 2>&1) || status=$?
 console=$build/vm/run/first.console
 ran=$(ls -A "$marks")
+[ -n "$ran" ] || [[ $output != *"could not fetch linux-image"* ]] ||
+    skip "the kernel's package could not be fetched (offline?): $(tail -2 <<<"$output")"
 [ -z "$ran" ] || fail "ran on this machine: $ran; vm-test said: $output"
 [ $status -eq 1 ] || fail "vm-test: status $status, not 1: $output"
 [[ $output == *"the first boot did not run its checks to the end"* ]] ||
