@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Does a cached guest root, planted with a seal that matches, run nothing here?
 # scripts/vm-test run as root on a build tree whose cached root was planted:
-# an archive whose every way to run on this machine (a first process, a
-# package's maintainer script, a dpkg trigger on /usr/bin, a setuid root
-# program, a package to install) would leave a mark in this test's folder,
-# sealed as vm-test seals its own. The seal is kept (it guards against
-# accidents only), the guest's kernel boots it and finds no working init,
-# vm-test fails for want of the checks, and no mark and no file of the
-# archive is found on this machine.
+# an archive with a working /bin/sh (this machine's dash and its C library)
+# whose every way to run (a first process, a package's maintainer script, a
+# dpkg trigger on /usr/bin, the programs dpkg looks for, a setuid root
+# program, the package to install) would signal this test and leave a mark
+# in its folder, run here even inside a chroot of the root, sealed as
+# vm-test seals its own. The seal is kept (it guards against accidents
+# only), the guest's kernel boots it (vm-test's first process runs there and
+# finds no dpkg and no systemd), vm-test fails for want of the checks, and
+# no signal, no mark and no file of the archive reaches this machine.
 #
 #   planted_root_test.sh SOURCE BINARY_DIR
 #
@@ -38,9 +40,12 @@ build=$work/build
 marks=$work/marks
 mkdir -p "$marks" "$build/tools" "$build/tests/vm" "$build/vm/packages"
 
-# Whatever of the planted files runs leaves its name in $marks.
+# Whatever of the planted files runs here signals this shell, which a
+# chroot does not hide, and leaves its name in $marks.
+signalled=$work/signalled
+trap 'touch "$signalled"' USR1
 runs_here() {  # FILE NAME
-    printf '#!/bin/sh\ntouch %q/%s\n' "$marks" "$2" >"$1"
+    printf '#!/bin/sh\nkill -USR1 %s\ntouch %q/%s\n' $$ "$marks" "$2" >"$1"
     chmod 755 "$1"
 }
 runs_here "$build/tools/ntp_responder" responder
@@ -60,9 +65,16 @@ listed=$("$source/scripts/vm-test" --check-cache "$build") || fail "--check-cach
 planted=$(sed -n 's/^vm-test: this checkout.s root: \(.*\) (missing)$/\1/p' <<<"$listed")
 [ -n "$planted" ] || fail "--check-cache named no missing root: \"$listed\""
 tree=$work/tree
-mkdir -p "$tree"/{sbin,usr/bin,var/lib/dpkg/info,var/lib/dpkg/triggers,etc}
+mkdir -p "$tree"/{bin,sbin,usr/bin,var/lib/dpkg/info,var/lib/dpkg/triggers,etc}
+for file in /bin/sh $(ldd "$(readlink -f /bin/sh)" | grep -o '/[^ ]*'); do
+    mkdir -p "$tree${file%/*}"
+    cp "$(readlink -f "$file")" "$tree$file"
+done
 runs_here "$tree/init" init
 runs_here "$tree/sbin/init" sbin-init
+for program in ldconfig start-stop-daemon; do
+    runs_here "$tree/sbin/$program" "$program"
+done
 runs_here "$tree/var/lib/dpkg/info/planted.postinst" postinst
 runs_here "$tree/usr/bin/planted" setuid
 chmod 4755 "$tree/usr/bin/planted"
@@ -84,6 +96,7 @@ output=$(TIMEPROBE_VM_ACCEL=tcg TIMEPROBE_VM_TIMEOUT=300 "$source/scripts/vm-tes
     "$work/timeprobe.deb" 2>&1) || status=$?
 console=$build/vm/run/first.console
 ran=$(ls -A "$marks")
+[ ! -e "$signalled" ] || ran+=" (and signalled this test)"
 [ -n "$ran" ] || [[ $output != *"could not fetch linux-image"* ]] ||
     skip "the kernel's package could not be fetched (offline?): $(tail -2 <<<"$output")"
 [ -z "$ran" ] || fail "ran on this machine: $ran; vm-test said: $output"
@@ -91,9 +104,10 @@ ran=$(ls -A "$marks")
 [[ $output == *"the first boot did not run its checks to the end"* ]] ||
     fail "vm-test did not fail for want of the checks: $output"
 [ "$(sha256sum <"$planted")" = "$planted_sum" ] || fail "the planted root was changed or made anew"
-grep -q 'No working init found' "$console" ||
+if ! grep -q 'init: dpkg could not install the package' "$console" || ! grep -q 'Kernel panic' "$console"; then
     fail "the guest's kernel did not boot the planted root: $(tail -5 "$console")"
+fi
 strays=$(find "$work" -path "$tree" -prune -o -path "$package" -prune -o \
     \( -perm -4000 -o -path '*/var/lib/dpkg*' -o -name planted \) -print)
 [ -z "$strays" ] || fail "files of the planted root on this machine: $strays"
-echo "kept with its seal, booted only by the guest's kernel: $(grep -m1 'No working init found' "$console" | tr -d '\r')"
+echo "kept with its seal, booted only by the guest's kernel: $(grep -m1 'Kernel panic' "$console" | tr -d '\r')"
