@@ -24,6 +24,11 @@
 #   guest_table HEADING          the case lines on stdin as a table; sets
 #                                $guest_misses (a FAIL each, and one if there
 #                                is no case at all)
+#   guest_hand_on RESULTS INITRAMFS
+#                                appends the state that a boot handed on in
+#                                RESULTS to the next boot's INITRAMFS (below);
+#                                false, appending nothing, when it handed on
+#                                nothing
 #
 # The deadline ($guest_deadline, $timeout s from when this file is sourced
 # unless the script sets it later) bounds the boots. On any exit, the guest's
@@ -100,6 +105,33 @@ guest_boot() {  # CONSOLE QEMU-COMMAND...
         tail -20 "$console" >&2
         fail "$1 exited with status $status; its console: $console"
     fi
+}
+
+# What a boot hands on to the next (scripts/vm-test's first boot, a guest
+# that ran as root) is its "vm-state" line: a newc archive, in base64, that
+# the guest's kernel unpacks over its root at the next boot. This machine
+# decodes it and appends it as it is, and never unpacks it; so nothing in it
+# can act here, and its size is all there is to check.
+guest_state_limit=$((1024 * 1024))
+
+guest_hand_on() {  # RESULTS INITRAMFS
+    local state=$2.state size
+    grep -q $'^vm-state\t' "$1" || return 1
+    if ! sed -n 's/^vm-state\t//p' "$1" | tr -d '\r' | base64 -d >"$state" 2>/dev/null; then
+        rm -f "$state"
+        fail "the guest's vm-state line is not base64 (in $1)"
+    fi
+    size=$(stat -c %s "$state")
+    if [ "$size" -eq 0 ]; then
+        rm -f "$state"
+        return 1
+    fi
+    if [ "$size" -gt $guest_state_limit ]; then
+        rm -f "$state"
+        fail "the guest's vm-state is $size bytes, more than $guest_state_limit (in $1)"
+    fi
+    cat "$state" >>"$2"
+    rm -f "$state"
 }
 
 guest_table() {  # HEADING
