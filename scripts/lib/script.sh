@@ -11,7 +11,8 @@
 #                      against accidents)
 #   guest.sh           what the two scripts that boot a test guest share:
 #                      the boot and its deadline, the table of cases, the
-#                      clean-up, the cache key and lock
+#                      clean-up, the cache key and lock; and the state that
+#                      one boot hands on to the next, appended unopened
 #   clock_guard.sh     foreign code kept away from this machine's clock
 #   user_namespace.sh  whether the shell runs in a user namespace of its own
 #   source_copy.sh     a copy of the source as a user gets it, without build
