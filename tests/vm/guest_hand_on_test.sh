@@ -13,6 +13,7 @@
 # nothing appended; a boot that handed on nothing gets nothing appended.
 set -euo pipefail
 source=$1 case=$2
+# shellcheck disable=SC2034 # read by scripts/lib/guest.sh when sourced
 timeout=600 vm=""
 # shellcheck source=../../scripts/lib/guest.sh
 source "$source/scripts/lib/guest.sh"
