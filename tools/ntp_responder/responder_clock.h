@@ -7,14 +7,29 @@
 
 namespace ntp_responder {
 
-// The time this server claims. It only ever reads CLOCK_REALTIME: the responder runs as
+// What the clock reads, never sets: CLOCK_REALTIME and CLOCK_BOOTTIME. A test gives
+// readings of its own.
+struct ClockSources {
+    NtpTime (*realtime)() = SystemClockNow;
+    NtpTime (*boottime)() = BootClockNow;  // a duration since boot, as 2^-32 s units
+};
+
+// The time this server claims. It only ever reads the clocks: the responder runs as
 // root beside the client under test and must never be the thing that moves the clock.
 class ResponderClock {
   public:
     // Stopped at `fixedInstant` when one is given, so a test knows the receive timestamp
-    // to the last bit; otherwise CLOCK_REALTIME moved by `offset` (2^-32 s, may be negative).
-    ResponderClock(std::int64_t offset, std::optional<NtpTime> fixedInstant)
-        : offsetUnits(offset), fixed(fixedInstant) {}
+    // to the last bit; otherwise CLOCK_REALTIME moved by `offset` (2^-32 s, may be
+    // negative). With `ownClock`, a clock of its own, as a remote server keeps: CLOCK_REALTIME
+    // plus `offset` as it was when this clock was made, run on by CLOCK_BOOTTIME, so that a
+    // step of the system clock (the client's) does not move it.
+    ResponderClock(std::int64_t offset, std::optional<NtpTime> fixedInstant, bool ownClock = false,
+                   ClockSources sources = {})
+        : offsetUnits(offset),
+          fixed(fixedInstant),
+          clocks(sources),
+          ownStart(ownClock ? std::optional(Start{clocks.realtime(), clocks.boottime()})
+                            : std::nullopt) {}
 
     NtpTime ReceiveTime() const { return fixed ? *fixed : Now(); }
 
@@ -25,11 +40,23 @@ class ResponderClock {
     }
 
   private:
+    struct Start {
+        NtpTime realtime;
+        NtpTime boottime;
+    };
+
     // Two's-complement wrap: adding a negative offset is subtracting it, era wrap included.
-    NtpTime Now() const { return SystemClockNow() + static_cast<std::uint64_t>(offsetUnits); }
+    NtpTime Now() const {
+        const NtpTime base = ownStart
+                                 ? ownStart->realtime + (clocks.boottime() - ownStart->boottime)
+                                 : clocks.realtime();
+        return base + static_cast<std::uint64_t>(offsetUnits);
+    }
 
     std::int64_t offsetUnits;
     std::optional<NtpTime> fixed;
+    ClockSources clocks;
+    std::optional<Start> ownStart;
 };
 
 }  // namespace ntp_responder
