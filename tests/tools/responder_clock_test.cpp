@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "ntp_responder/options.h"
 #include "ntp_responder/responder_clock.h"
@@ -57,6 +58,41 @@ INSTANTIATE_TEST_SUITE_P(Clock, ResponderClockStep,
                                          StepCase{"ItsOwnRunsOnThroughAStepAhead", true, 7, 3},
                                          StepCase{"ItsOwnRunsOnThroughAStepBack", true, -7, 3}),
                          test::CaseName());
+
+// A clock read at boot under emulation: every reading takes 1 us, and the responder is
+// held up 40 ms just before one of them.
+std::uint64_t readings = 0;
+std::uint64_t heldReading = 0;
+NtpTime elapsed = 0;
+NtpTime Elapse() {
+    elapsed += kSecond / 1'000'000;
+    if (++readings == heldReading) {
+        elapsed += kSecond / 25;
+    }
+    return elapsed;
+}
+NtpTime SlowRealtime() {
+    return kLastSecondOfEra0 + Elapse();
+}
+NtpTime SlowBoottime() {
+    return 40 * kSecond + Elapse();
+}
+
+TEST(ResponderOwnClock, StartsFromTheClocksAsTheyStandWhereverItIsHeldUp) {
+    // The first or the second reading of the first try, or one of a later try.
+    for (const std::uint64_t held : {1u, 2u, 3u, 5u, 6u}) {
+        readings = 0;
+        heldReading = held;
+        elapsed = 0;
+        const ntp_responder::ResponderClock clock(0, std::nullopt, true,
+                                                  {SlowRealtime, SlowBoottime});
+        const NtpTime served = clock.ReceiveTime();
+        // Within a reading's microsecond of the real-time clock as it stood then.
+        const auto behind = static_cast<std::int64_t>(kLastSecondOfEra0 + elapsed - served);
+        EXPECT_LE(std::abs(behind), static_cast<std::int64_t>(kSecond / 1'000'000))
+            << "held before reading " << held;
+    }
+}
 
 TEST(ResponderOptions, RefusesItsOwnClockWithAStoppedOne) {
     const char* arguments[] = {"ntp_responder", "--own-clock", "--fixed-time",
