@@ -47,12 +47,14 @@ seconds_us() { awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e6 }'; }
 
 # Whether the printed OFFSET lies within half the printed DELAY of the
 # server's offset SERVED (all in us), plus the millisecond to which the
-# stamps T1 and T4 are read and the microsecond of the print: where neither
-# clock is stepped during the exchange, the server's offset lies there
-# however slow the guest. A step of S inside it moves the offset by S/2 and
-# the delay by S: a step back breaks the bound whatever the delay was.
+# stamps T1 and T4 are read: where neither clock is stepped during the
+# exchange, the server's offset lies there however slow the guest. And 20 us
+# for the prints' rounding and a responder's --own-clock, which reads the
+# clocks' gap at its start from the narrowest of several readings, a few
+# microseconds wide. A step of S inside the exchange moves the offset by S/2
+# and the delay by S: a step back breaks the bound whatever the delay was.
 within_half_delay() {  # OFFSET DELAY SERVED
-    (( 2 * $(abs $(( $1 - $3 ))) <= $2 + 2000 + 2 ))
+    (( $(abs $(( $1 - $3 ))) <= $2 / 2 + 1000 + 20 ))
 }
 step_of() {  # MICROSECONDS
     local ms=$(( $1 / 1000 ))
