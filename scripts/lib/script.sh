@@ -39,6 +39,8 @@
 #     folder it needs cannot be made. Each says "NAME: why" first.
 #   - A check that CTest runs (tests/**/*.sh): 0 passed; 1 failed, with
 #     "FAILED: ..."; 77, which CTest counts as a skip, with "skipped: why".
+#     The tests of scripts/ (tests/scripts/) have it from their prologue,
+#     tests/scripts/prologue.sh.
 #
 #   fail MESSAGE...          "NAME: MESSAGE" on standard error, exit 1
 #   usage_error USAGE...     "usage: USAGE" on standard error, exit 2

@@ -5,24 +5,22 @@
 # or from the source folder), over every shell file of scripts/, tests/ and
 # .ci/ (a *.sh, or a file whose first line starts a shell or names one):
 #
-#   tests/scripts/shellcheck_test.sh CHECK SOURCE WORK
+#   tests/scripts/shellcheck_test.sh CHECK SOURCE
 #     tree     SOURCE's files: no warning or error (notes are advice and
 #              pass), every file they source followed (a source not
 #              found leaves the names it defines unchecked), and every
 #              "disable=" directive saying why after its codes, as
 #              `disable=SC2086 # one package a word` does
-#     planted  a file in WORK with each of those faults: each is found, so
+#     planted  a file with each of those faults: each is found, so
 #              that the tree's check cannot pass for finding nothing
 #
 # Exits 77 (a skip) where shellcheck is not installed.
 set -euo pipefail
-check=$1 source=$2 work=$3
+check=$1 source=$2
 
-fail() {
-    echo "FAILED: $check: $*" >&2
-    exit 1
-}
-command -v shellcheck >/dev/null || { echo "skipped: shellcheck is not installed"; exit 77; }
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
+command -v shellcheck >/dev/null || skip "shellcheck is not installed"
 
 # Every shell file under FOLDER..., relative to the current folder.
 shell_files() {  # FOLDER...
@@ -78,7 +76,7 @@ tree)
     echo "${#files[@]} shell files, none with a fault"
     ;;
 planted)
-    rm -rf "$work"
+    work=$scratch_folder
     mkdir -p "$work/lib"
     # A warning (SC2206), a source that is not there, a directive without
     # its reason; and a library beside it that is followed. (Each @ is a
@@ -110,5 +108,5 @@ EOF
     ! lint faulty 2>/dev/null || fail "lint passed a file with three faults"
     echo "each planted fault found"
     ;;
-*) echo "usage: tests/scripts/shellcheck_test.sh tree|planted SOURCE WORK" >&2; exit 2 ;;
+*) echo "usage: tests/scripts/shellcheck_test.sh tree|planted SOURCE" >&2; exit 2 ;;
 esac
