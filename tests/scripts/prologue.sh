@@ -15,10 +15,10 @@
 #        line that scripts/test's list of skipped tests gives as the reason
 #
 # CHECK is the variable check, the case that the test was asked to run, when
-# it is set. $scratch_folder is a folder of the test's own, made here and removed on
-# exit however the test ends, after the functions that on_exit names, in the
-# order they were named (a test's own clean-up: a server to stop, a folder
-# made elsewhere).
+# it is set. $scratch_folder is a folder of the test's own, made here and
+# removed on exit however the test ends, after the functions that on_exit
+# names, in the order they were named (a test's own clean-up: a server to
+# stop, a folder made elsewhere).
 set -euo pipefail
 
 fail() {  # WHY...
