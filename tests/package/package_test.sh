@@ -94,47 +94,65 @@ build)
 
 install)
     # From the tree the tests are built in, which holds the responder, the
-    # tests and the benchmarks too, and from the program-only tree.
-    expected=$(printf '%s\n' bin/timeprobe lib/systemd/system/timeprobe@.service \
-        share/doc/timeprobe/LICENSE share/doc/timeprobe/README.md share/man/man1/timeprobe.1)
-    for tree in "$build" "$package_build"; do
+    # tests and the benchmarks too, from the program-only tree, and from one
+    # whose unit folder is /lib/systemd/system, as docs/packaging.md advises
+    # a packager. Every install is staged in DESTDIR: a unit folder that is
+    # absolute lies outside the prefix, and run as root an install without
+    # DESTDIR would write the machine's own.
+    advised=$work/advised-unit-folder
+    cmake -S "$source" --preset program -B "$advised" --no-warn-unused-cli \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+        -DTIMEPROBE_SYSTEMD_UNIT_DIR=/lib/systemd/system >/dev/null
+    cmake --build "$advised" --target timeprobe >/dev/null
+    machine_unit=/lib/systemd/system/timeprobe@.service
+    machine_unit_before=$(stat -c '%i %s %Y %Z' -- "$machine_unit" 2>/dev/null || echo none)
+    for tree in "$build" "$package_build" "$advised"; do
+        unit_folder=$(sed -n 's/^TIMEPROBE_SYSTEMD_UNIT_DIR:[A-Z]*=//p' "$tree/CMakeCache.txt")
+        [[ $unit_folder == /* ]] || unit_folder=/opt/tp/$unit_folder
+        expected=$(printf '%s\n' opt/tp/bin/timeprobe "${unit_folder#/}/timeprobe@.service" \
+            opt/tp/share/doc/timeprobe/LICENSE opt/tp/share/doc/timeprobe/README.md \
+            opt/tp/share/man/man1/timeprobe.1 | sort)
         stage=$work/stage
         rm -rf "$stage"
-        cmake --install "$tree" --prefix "$stage" >/dev/null
+        DESTDIR=$stage cmake --install "$tree" --prefix /opt/tp >/dev/null
         same_files "cmake --install $tree installs other files" "$expected" \
             "$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)"
-        cmp "$stage/share/man/man1/timeprobe.1" "$source/doc/timeprobe.1" ||
+        cmp "$stage/opt/tp/share/man/man1/timeprobe.1" "$source/doc/timeprobe.1" ||
             fail "the installed man page is not doc/timeprobe.1"
-        rm -rf "$work/destdir"
-        DESTDIR=$work/destdir cmake --install "$tree" --prefix /opt/tp >/dev/null
-        [ -x "$work/destdir/opt/tp/bin/timeprobe" ] || fail "DESTDIR and the prefix not honoured"
     done
+    [ "$(stat -c '%i %s %Y %Z' -- "$machine_unit" 2>/dev/null || echo none)" = \
+        "$machine_unit_before" ] || fail "an install wrote the machine's own $machine_unit"
+    rm -rf "$stage" "$advised"
     ;;
 
 bad-prefix)
-    # Root may write anywhere, so the prefix is made unusable for everyone:
-    # one lies under a plain file, the other is a read-only bind mount in a
-    # mount namespace of the check's own.
+    # Root may write anywhere, so the folder installed into is made unusable
+    # for everyone: one lies under a plain file, the other is a read-only
+    # bind mount in a mount namespace of the check's own. Each is the
+    # install's DESTDIR, so that a unit folder outside the prefix (an
+    # absolute one) lies in it too.
     touch "$work/a-file"
     status=0
-    out=$(cmake --install "$build" --prefix "$work/a-file/prefix" 2>&1) || status=$?
+    out=$(DESTDIR=$work/a-file/destdir cmake --install "$build" --prefix /usr/local 2>&1) ||
+        status=$?
     [ $status -ne 0 ] || fail "an install under a plain file succeeded: $out"
     [[ $out == *"CMake Error"* ]] || fail "an install under a plain file said: $out"
 
     # The kernel may refuse this user the mount namespace (a build daemon's
     # chroot): then the plain file alone was checked, and the check says so.
     unshare -rm true 2>/dev/null || {
-        echo "skipped: the read-only prefix (the install under a plain file failed, as it" \
+        echo "skipped: a read-only DESTDIR (the install under a plain file failed, as it" \
             "must): the kernel refuses this user a mount namespace"
         exit 77
     }
     mkdir -p "$work/read-only"
     status=0
     out=$(unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" &&
-        exec cmake --install "$2" --prefix "$1"' sh "$work/read-only" "$build" 2>&1) || status=$?
-    [ $status -ne 0 ] || fail "an install into a read-only prefix succeeded: $out"
-    [[ $out == *"CMake Error"* ]] || fail "an install into a read-only prefix said: $out"
-    [ -z "$(ls -A "$work/read-only")" ] || fail "the read-only prefix was written to"
+        exec env DESTDIR="$1" cmake --install "$2" --prefix /usr/local' sh "$work/read-only" "$build" \
+        2>&1) || status=$?
+    [ $status -ne 0 ] || fail "an install into a read-only DESTDIR succeeded: $out"
+    [[ $out == *"CMake Error"* ]] || fail "an install into a read-only DESTDIR said: $out"
+    [ -z "$(ls -A "$work/read-only")" ] || fail "the read-only DESTDIR was written to"
     ;;
 
 no-dpkg)
