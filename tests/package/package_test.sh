@@ -64,15 +64,6 @@ path_without() {  # FOLDER TOOL...
         rm -f "$folder/$command"
     done
 }
-# Fails unless the two files are the same bytes; shows where they part.
-same_bytes() {  # WHAT FIRST SECOND
-    if ! cmp -s "$2" "$3"; then
-        echo "$2 and $3 differ (offset, then each file's byte in octal):" >&2
-        cmp -l "$2" "$3" | head -n 20 >&2 || true
-        fail "$1 differs between the two builds"
-    fi
-}
-
 version=$(sed -nE 's/^project\(timeprobe VERSION ([0-9.]+) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in $source/CMakeLists.txt"
 
@@ -242,24 +233,45 @@ reproducible)
     elsewhere=$work/reproducible
     nobody_group=""
     [ "$(id -u)" -ne 0 ] || nobody_group=$(id -g nobody 2>/dev/null) || true
+    as_nobody=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups)
     if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
         elsewhere=$(mktemp -d /dev/shm/timeprobe-reproducible.XXXXXX)
     elif [ -n "$nobody_group" ]; then
-        elsewhere=$(mktemp -d)  # where nobody may go: WORK may lie in root's home
+        # Where nobody may go: WORK may lie in root's home, and TMPDIR be
+        # a folder of root's alone.
+        temporary=${TMPDIR:-/tmp}
+        "${as_nobody[@]}" test -w "$temporary" -a -x "$temporary" || temporary=/tmp
+        elsewhere=$(mktemp -d -p "$temporary")
     fi
     [ "$elsewhere" = "$work/reproducible" ] || trap 'rm -rf "$elsewhere"' EXIT
     second=$elsewhere/a-folder-with-a-much-longer-name/b
+    # Run by root, nobody builds the second copy, with a HOME and a TMPDIR
+    # of that copy's own (the caller's may be root's alone), and root reads
+    # nothing in it but as nobody: a link that anything running as nobody
+    # placed there shows no byte that nobody may not read. The flags that a
+    # Debian package build exports are the build machine's, for no tree of
+    # this check (scripts/package's trees take theirs on their cmake lines;
+    # MinGW's linker knows no -z relro).
     builder=()
     [ -z "$nobody_group" ] ||
-        builder=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups env HOME="$second")
+        builder=("${as_nobody[@]}" env HOME="$second" TMPDIR="$elsewhere/tmp")
     # COMMAND in COPY, as the user who builds that copy.
     in_copy() {  # COPY COMMAND...
         local copy=$1
         shift
         if [ "$copy" = "$second" ]; then
-            (cd "$copy" && ${builder[@]+"${builder[@]}"} "$@")
+            (cd "$copy" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+                ${builder[@]+"${builder[@]}"} "$@")
         else
-            (cd "$copy" && "$@")
+            (cd "$copy" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS "$@")
+        fi
+    }
+    # Fails unless PATH is the same bytes in both copies; shows where they part.
+    same_bytes() {  # WHAT PATH
+        if ! cmp -s "$first/$2" <(in_copy "$second" cat -- "$2"); then
+            echo "$2 differs (offset, then each copy's byte in octal):" >&2
+            cmp -l "$first/$2" <(in_copy "$second" cat -- "$2") | head -n 20 >&2 || true
+            fail "$1 differs between the two builds"
         fi
     }
     # What is packaged and compared is decided once, before either build:
@@ -278,27 +290,27 @@ reproducible)
     fi
     copy_source "$source" "$first"
     copy_source "$source" "$second"
+    mkdir -p "$elsewhere/tmp"
     [ -z "$nobody_group" ] || chown -R "nobody:$nobody_group" "$elsewhere"
     (umask 022 && in_copy "$first" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     (umask 007 && in_copy "$second" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     deb=build/package/packages/timeprobe_${version}_amd64.deb
-    same_bytes "the .deb" "$first/$deb" "$second/$deb"
-    same_bytes "SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
-    same_bytes "the Linux program" "$first/build/package/timeprobe" "$second/build/package/timeprobe"
+    same_bytes "the .deb" "$deb"
+    same_bytes "SHA256SUMS" "${deb%/*}/SHA256SUMS"
+    same_bytes "the Linux program" build/package/timeprobe
     binaries=(build/package/timeprobe build/debug-info/timeprobe)
     while read -r arch _; do
         [ "$arch" != amd64 ] || continue
         deb=build/package-$arch/packages/timeprobe_${version}_$arch.deb
-        same_bytes "the $arch .deb" "$first/$deb" "$second/$deb"
-        same_bytes "the $arch SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
+        same_bytes "the $arch .deb" "$deb"
+        same_bytes "the $arch SHA256SUMS" "${deb%/*}/SHA256SUMS"
         binaries+=("build/package-$arch/timeprobe")
     done <<<"$arches"
     if [ -z "$windows" ]; then
         zip=build/package-win64/packages/timeprobe-$version-win64.zip
-        same_bytes "the .zip" "$first/$zip" "$second/$zip"
-        same_bytes "the zip's SHA256SUMS" "$first/${zip%/*}/SHA256SUMS" "$second/${zip%/*}/SHA256SUMS"
-        same_bytes "timeprobe.exe" "$first/build/package-win64/timeprobe.exe" \
-            "$second/build/package-win64/timeprobe.exe"
+        same_bytes "the .zip" "$zip"
+        same_bytes "the zip's SHA256SUMS" "${zip%/*}/SHA256SUMS"
+        same_bytes "timeprobe.exe" build/package-win64/timeprobe.exe
         binaries+=(build/package-win64/timeprobe.exe build/debug-info-win64/timeprobe.exe)
     fi
     for copy in "$first" "$second"; do
@@ -312,13 +324,13 @@ reproducible)
             in_copy "$copy" cmake --build build/debug-info-win64 --target timeprobe >/dev/null
         fi
     done
-    same_bytes "the Linux program with debug information" "$first/build/debug-info/timeprobe" \
-        "$second/build/debug-info/timeprobe"
+    same_bytes "the Linux program with debug information" build/debug-info/timeprobe
     [ -n "$windows" ] || same_bytes "timeprobe.exe with debug information" \
-        "$first/build/debug-info-win64/timeprobe.exe" "$second/build/debug-info-win64/timeprobe.exe"
+        build/debug-info-win64/timeprobe.exe
     for binary in "${binaries[@]}"; do
         for copy in "$first" "$second"; do
-            ! strings -a "$copy/$binary" | grep -F -e "$first" -e "$second" ||
+            found=$(in_copy "$copy" strings -a -- "$binary") || fail "cannot read $copy/$binary"
+            ! grep -F -e "$first" -e "$second" <<<"$found" ||
                 fail "$copy/$binary holds the path of its source or build: the lines above"
         done
     done
@@ -736,6 +748,10 @@ debhelper)
     rm -rf "$packaging"
     tree=$packaging/timeprobe-$version
     copy_source "$source" "$tree"
+    # A source with a packaging of its own (an unpacked tarball with its
+    # debian/, a packaging branch) has that debian/ replaced by this one, not
+    # this one copied inside it.
+    rm -rf "$tree/debian"
     cp -R "$source/tests/package/debian" "$tree/debian"
     cp "$source/cmake/debian/changelog" "$source/cmake/debian/copyright" "$tree/debian/"
     # The build options and flags are dpkg-buildpackage's own, not the
