@@ -45,6 +45,8 @@ same_files() {  # WHAT EXPECTED ACTUAL
 
 # shellcheck source=../../scripts/lib/source_copy.sh
 source "$source/scripts/lib/source_copy.sh"
+# shellcheck source=../../scripts/lib/temporary_folder.sh
+source "$source/scripts/lib/temporary_folder.sh"
 # A folder of links to every command on PATH but the ones named, for a PATH
 # that lacks just those.
 path_without() {  # FOLDER TOOL...
@@ -233,15 +235,11 @@ reproducible)
     elsewhere=$work/reproducible
     nobody_group=""
     [ "$(id -u)" -ne 0 ] || nobody_group=$(id -g nobody 2>/dev/null) || true
-    as_nobody=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups)
     if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
         elsewhere=$(mktemp -d /dev/shm/timeprobe-reproducible.XXXXXX)
     elif [ -n "$nobody_group" ]; then
-        # Where nobody may go: WORK may lie in root's home, and TMPDIR be
-        # a folder of root's alone.
-        temporary=${TMPDIR:-/tmp}
-        "${as_nobody[@]}" test -w "$temporary" -a -x "$temporary" || temporary=/tmp
-        elsewhere=$(mktemp -d -p "$temporary")
+        # Where nobody may go: WORK may lie in root's home.
+        elsewhere=$(mktemp -d -p "$(temporary_folder_for nobody)")
     fi
     [ "$elsewhere" = "$work/reproducible" ] || trap 'rm -rf "$elsewhere"' EXIT
     second=$elsewhere/a-folder-with-a-much-longer-name/b
@@ -254,7 +252,8 @@ reproducible)
     # MinGW's linker knows no -z relro).
     builder=()
     [ -z "$nobody_group" ] ||
-        builder=("${as_nobody[@]}" env HOME="$second" TMPDIR="$elsewhere/tmp")
+        builder=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups
+            env HOME="$second" TMPDIR="$elsewhere/tmp")
     # COMMAND in COPY, as the user who builds that copy.
     in_copy() {  # COPY COMMAND...
         local copy=$1
