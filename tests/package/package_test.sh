@@ -99,12 +99,19 @@ install)
     cmake --build "$advised" --target timeprobe >/dev/null
     machine_unit=/lib/systemd/system/timeprobe@.service
     machine_unit_before=$(stat -c '%i %s %Y %Z' -- "$machine_unit" 2>/dev/null || echo none)
+    # What the tree's cache chose: the unit's folder, and whether LICENSE
+    # goes beside the README (a packager's tree may leave it to
+    # debian/copyright).
+    cached() {  # TREE NAME
+        sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+    }
     for tree in "$build" "$package_build" "$advised"; do
-        unit_folder=$(sed -n 's/^TIMEPROBE_SYSTEMD_UNIT_DIR:[A-Z]*=//p' "$tree/CMakeCache.txt")
+        unit_folder=$(cached "$tree" TIMEPROBE_SYSTEMD_UNIT_DIR)
         [[ $unit_folder == /* ]] || unit_folder=/opt/tp/$unit_folder
+        licence=(opt/tp/share/doc/timeprobe/LICENSE)
+        [ "$(cached "$tree" TIMEPROBE_INSTALL_LICENSE)" != OFF ] || licence=()
         expected=$(printf '%s\n' opt/tp/bin/timeprobe "${unit_folder#/}/timeprobe@.service" \
-            opt/tp/share/doc/timeprobe/LICENSE opt/tp/share/doc/timeprobe/README.md \
-            opt/tp/share/man/man1/timeprobe.1 | sort)
+            ${licence[@]+"${licence[@]}"} opt/tp/share/doc/timeprobe/README.md opt/tp/share/man/man1/timeprobe.1 | sort)
         stage=$work/stage
         rm -rf "$stage"
         DESTDIR=$stage cmake --install "$tree" --prefix /opt/tp >/dev/null
@@ -754,10 +761,13 @@ debhelper)
     cp -R "$source/tests/package/debian" "$tree/debian"
     cp "$source/cmake/debian/changelog" "$source/cmake/debian/copyright" "$tree/debian/"
     # The build options and flags are dpkg-buildpackage's own, not the
-    # caller's; no debug symbols' package, which nothing here reads.
+    # caller's: a clean environment, as a packaging's own build may be the
+    # caller, whose make and dh hand down their variables (the flags, and
+    # dh's own DH_INTERNAL_BUILDFLAGS, with which dh sets no flags at all).
+    # No debug symbols' package, which nothing here reads.
     log=$packaging/build.log
-    (cd "$tree" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u DEB_BUILD_PROFILES \
-        DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -b -us -uc) >"$log" 2>&1 ||
+    (cd "$tree" && env -i PATH="$PATH" HOME="${HOME:-$packaging}" TMPDIR="${TMPDIR:-/tmp}" \
+        LANG=C.UTF-8 DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -b -us -uc) >"$log" 2>&1 ||
         { tail -n 40 "$log" >&2; fail "dpkg-buildpackage failed (see $log)"; }
     deb=$packaging/timeprobe_${version}_amd64.deb
     [ -f "$deb" ] || fail "dpkg-buildpackage made no $(basename "$deb")"
