@@ -66,6 +66,17 @@ path_without() {  # FOLDER TOOL...
         rm -f "$folder/$command"
     done
 }
+# lintian leaves its index files (mldbm-elf-*) behind in TMPDIR: here that
+# is a folder of the check's own in WORK, removed after.
+lintian_in_work() {  # ARGUMENTS...
+    local temporary=$work/lintian-tmp status=0
+    rm -rf "$temporary"
+    mkdir -p "$temporary"
+    TMPDIR=$temporary lintian "$@" || status=$?
+    rm -rf "$temporary"
+    return $status
+}
+
 version=$(sed -nE 's/^project\(timeprobe VERSION ([0-9.]+) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in $source/CMakeLists.txt"
 
@@ -776,7 +787,7 @@ debhelper)
     out=$(blhc --all "$log" 2>&1) || status=$?
     [ $status -eq 0 ] && [ -z "$out" ] || fail "blhc flags the dh build ($status): $out"
     status=0
-    out=$(lintian --info --display-info --fail-on error "$deb" 2>&1) || status=$?
+    out=$(lintian_in_work --info --display-info --fail-on error "$deb" 2>&1) || status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "lintian reports errors in the dh package"
     ! grep -E '^[EWIPX]: ' <<<"$out" >/dev/null || fail "lintian tags the dh package (above)"
@@ -819,7 +830,7 @@ lintian)
     # included, is meant to draw none.
     status=0
     while read -r arch _; do
-        out=$(lintian --info --display-info --fail-on error "$(the_deb "$arch")" 2>&1) || status=$?
+        out=$(lintian_in_work --info --display-info --fail-on error "$(the_deb "$arch")" 2>&1) || status=$?
         echo "$out"
         [ $status -eq 0 ] || fail "lintian reports errors in the $arch package"
         if grep -E '^[EWIPX]: ' <<<"$out" >/dev/null; then
