@@ -725,7 +725,8 @@ checksums)
         sums=$folder/SHA256SUMS
         [ -f "$sums" ] || fail "no SHA256SUMS beside the packages in $folder"
         same_files "$sums names other files than those beside it" \
-            "$(cd "$folder" && ls -A | grep -vx SHA256SUMS)" "$(sed 's/^[^ ]*  //' "$sums")"
+            "$(find "$folder" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | sort)" \
+            "$(sed 's/^[^ ]*  //' "$sums")"
         ! grep -vE '^[0-9a-f]{64}  [^ /]+$' "$sums" ||
             fail "$sums has a line (above) that is not a checksum and a file's name"
         out=$(cd "$folder" && sha256sum --strict -c SHA256SUMS 2>&1) ||
