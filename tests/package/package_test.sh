@@ -67,11 +67,12 @@ path_without() {  # FOLDER TOOL...
     done
 }
 # lintian leaves its index files (mldbm-elf-*) behind in TMPDIR: here that
-# is a folder of the check's own in WORK, removed after.
+# is a folder of this run's own in WORK (which checks running side by side
+# share), removed after.
 lintian_in_work() {  # ARGUMENTS...
-    local temporary=$work/lintian-tmp status=0
-    rm -rf "$temporary"
-    mkdir -p "$temporary"
+    local temporary status=0
+    mkdir -p "$work"
+    temporary=$(mktemp -d -p "$work" lintian-tmp.XXXXXX)
     TMPDIR=$temporary lintian "$@" || status=$?
     rm -rf "$temporary"
     return $status
