@@ -10,18 +10,22 @@
 #
 #   bare_root_test_test.sh SOURCE WORK
 #
-# Needs root, as bare-root-test does, and the source as a git checkout, which
-# it clones; exits 77 (a skip) without either.
+# Needs this machine's root in its own user namespace, as bare-root-test
+# does, and the source as a git checkout, which it clones; exits 77 (a skip)
+# without either.
 set -euo pipefail
 source=$1 work=$2
 # shellcheck source=../../scripts/lib/sealed_cache.sh
 source "$source/scripts/lib/sealed_cache.sh"
+# shellcheck source=../../scripts/lib/user_namespace.sh
+source "$source/scripts/lib/user_namespace.sh"
 
 fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
-[ "$(id -u)" -eq 0 ] || { echo "skipped: only root can map the bare root's namespace"; exit 77; }
+[ "$(id -u)" -eq 0 ] && read_uid_map && ! in_own_user_namespace ||
+    { echo "skipped: only this machine's root, in its own user namespace, can map the bare root's namespace"; exit 77; }
 git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
     { echo "skipped: the source is no git checkout for bare-root-test to clone"; exit 77; }
 
