@@ -93,3 +93,21 @@ while IFS= read -r cell; do
     done <<<"$phrases"
 done <<<"$cells"
 [ $missing -eq 0 ] || { echo "FAILED: the man page and the README differ" >&2; exit 1; }
+
+# The Windows read-me means by its error numbers what the man page does, and
+# reads the exit status and sets a far-off clock with the man page's words.
+windows=$source/doc/README-Windows.txt.in
+meanings=$(awk '/^Error numbers$/ { keep = 1; next }
+    keep && /^    [0-9]/ { sub(/^ +[0-9][0-9, ]*[0-9] +/, ""); print }' "$windows")
+[ "$(wc -l <<<"$meanings")" -ge 10 ] ||
+    { echo "FAILED: the Windows read-me's error numbers were not found" >&2; exit 1; }
+while IFS= read -r meaning; do
+    grep -qF -- "$meaning" <<<"$rendered" ||
+        { echo "FAILED: the man page does not say, as the Windows read-me does: $meaning" >&2; exit 1; }
+done <<<"$meanings"
+for phrase in '%ERRORLEVEL%' "\$LASTEXITCODE" "Set-Date ([datetime]::Parse('2026-12-22T01:01:34Z'))"; do
+    grep -qF -- "$phrase" <<<"$rendered" ||
+        { echo "FAILED: the man page does not say: $phrase" >&2; exit 1; }
+    grep -qF -- "$phrase" "$windows" ||
+        { echo "FAILED: the Windows read-me does not say: $phrase" >&2; exit 1; }
+done
