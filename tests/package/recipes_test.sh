@@ -84,6 +84,15 @@ if [ -n "$inner" ]; then
         awk '/^Local clock offset was/ { printf "%d\n", $5 }'
     }
 
+    # --help, and -h, print the usage text that the page shows, status 2.
+    help=$(commands help)
+    for asked in "$help" "${help/--help/-h}"; do
+        status=0
+        out=$(sh -c "$asked") || status=$?
+        [ $status -eq 2 ] && [ "$out" = "$(recipe help | sed 1d)" ] ||
+            fail "$asked gave $status and printed: $out"
+    done
+
     # The offset: the number, or nothing and status 1.
     offset=$(commands offset)
     serve_both --offset 1.25
