@@ -9,6 +9,7 @@ CWinApp* theApplication = nullptr;
 }
 
 void CCommandLineInfo::ParseParam(const char* param, bool isOption, bool /*isLast*/) {
+    // An empty parameter fills nothing, so fileName stays open for the next.
     if (!isOption && fileName.empty()) {
         fileName = param;
     }
@@ -41,9 +42,10 @@ int CWinApp::Run(int argc, char** argv) {
         std::fputs("no application object\n", stderr);
         return 70;
     }
-    if (argc > 1) {
-        theApplication->parameters = std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1));
-    }
+    // Set on every run, so that a second run never walks the first one's.
+    theApplication->parameters =
+        argc > 1 ? std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1))
+                 : std::span<char*>();
     theApplication->InitInstance();
     // Output that could not be written (a full disk, a closed pipe) is no
     // report, nor a usage text: a script must not take such a run for a

@@ -17,7 +17,9 @@ class CCommandLineInfo {
 
     // Called for each parameter after the program's name, in order. `param`
     // has its leading option character ('/' or '-') removed when `isOption`.
-    // Keeps the first plain parameter in fileName.
+    // A plain parameter fills fileName only while fileName is still empty, so
+    // it ends up holding the first one that is not empty: an empty parameter
+    // leaves it for the next.
     virtual void ParseParam(const char* param, bool isOption, bool isLast);
 
     std::string fileName;

@@ -62,8 +62,11 @@ int ReceiveOnSocket(SOCKET socketHandle, void* buffer, int length, int flags);
 int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, sockaddr* address,
                       int* addressLength);
 
-// getnameinfo for the host part alone. Returns 0, or its result in the
-// Winsock numbering: the call reports failure only through that value.
+// getnameinfo for the host part alone, of an IPv4 or IPv6 record given at
+// its full length at least: a record of any other family, or shorter than its
+// family's, fails (WSAEAFNOSUPPORT on Linux), so that no caller reads a port
+// past the record. Returns 0, or the reason in the Winsock numbering, which
+// it also leaves as the thread's last socket error.
 int AddressToName(const sockaddr* address, int addressLength, char* host, std::uint32_t hostSize,
                   int flags);
 

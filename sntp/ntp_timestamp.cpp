@@ -16,8 +16,12 @@ constexpr std::uint64_t kUnitsPerMillisecond = 10'000;
 constexpr double kFractionScale = 4294967295.0;
 
 // A count as a timestamp of the era it falls in; what lies below a
-// millisecond is dropped.
-CNtpTimestamp FromCount(std::uint64_t count) {
+// millisecond is dropped first, as a calendar reading drops it. From 1900 on
+// that changes no whole second; before 1900 the difference from the base
+// wraps, and its second would depend on the part below a millisecond, where
+// a reading of the calendar at the same millisecond has none.
+CNtpTimestamp FromCount(std::uint64_t exactCount) {
+    const std::uint64_t count = exactCount - exactCount % kUnitsPerMillisecond;
     const std::uint64_t base = count >= kBase2036 ? kBase2036 : kBase1900;
     const auto seconds = static_cast<std::uint32_t>((count - base) / kUnitsPerSecond);
     // fraction = ms / 1000 * (2^32 - 1), rounded half up. Whole numbers give

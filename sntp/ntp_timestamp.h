@@ -9,6 +9,16 @@
 // 31 of the seconds set means counted from 1900-01-01 00:00:00 UTC, clear
 // means from 2036-02-07 06:28:16 UTC, which covers 1968 to 2104.
 // Conversions work at millisecond resolution.
+//
+// A clock reading reads back as itself, to the millisecond or one earlier
+// where the fraction's rounding went down, from 1968-01-20 03:14:08 UTC up
+// to 2104-02-26 09:42:23.999 UTC. From 1900 to the
+// first of these the seconds lie below bit 31 and read back 2^32 s later;
+// after the last, 2^32 s earlier. A clock before 1900 lies outside both
+// eras: its difference from the 1900 base wraps as an unsigned 64-bit count
+// of 100-ns units, and Now and FromSystemTime give the low 32 bits of that
+// count's whole seconds (1899-12-31 23:59:59.000 gives 0x7F29ABC9), no time
+// of either era. Now and FromSystemTime agree there as everywhere.
 class CNtpTimestamp {
   public:
     constexpr CNtpTimestamp() = default;

@@ -45,8 +45,7 @@ std::string CWSocket::AddressTextOfLength(const sockaddr* address, int addressLe
     const int result = platform::AddressToName(address, addressLength, host.data(),
                                                static_cast<std::uint32_t>(host.size()), nameFlags);
     if (result != 0) {
-        // getnameinfo leaves the thread's socket error alone; its result is the reason.
-        ThrowError(result);
+        ThrowError(0);
     }
     std::string text(host.data(), strnlen(host.data(), host.size()));
     if (portOut != nullptr) {

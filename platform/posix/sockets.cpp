@@ -87,6 +87,33 @@ int AskAddress(Query query, SOCKET socketHandle, sockaddr* address, int* address
     return 0;
 }
 
+// Winsock names IPv4 and IPv6 records only, each at its full length at least.
+// glibc names other families too, an AF_UNIX record of two bytes among them,
+// and a caller that then reads the port, the two bytes after the family,
+// reads past such a record. So what Winsock refuses is refused here, before
+// the call, as glibc refuses a short IPv4 or IPv6 record: with EAI_FAMILY.
+bool NamedOnWindows(const sockaddr* address, int addressLength) {
+    if (address == nullptr || addressLength < static_cast<int>(sizeof address->sa_family)) {
+        return false;
+    }
+    switch (address->sa_family) {
+        case AF_INET:
+            return addressLength >= static_cast<int>(sizeof(sockaddr_in));
+        case AF_INET6:
+            return addressLength >= static_cast<int>(sizeof(sockaddr_in6));
+        default:
+            return false;
+    }
+}
+
+// getnameinfo reports its failure in its result alone; Winsock's leaves it
+// as the thread's last socket error too, and so does this layer.
+int FailNameCall(int result) {
+    const int number = MapResolverResult(result, errno);
+    WSASetLastError(number);
+    return number;
+}
+
 pollfd PollEntry(SOCKET socketHandle, Readiness readiness) {
     return pollfd{socketHandle,
                   static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
@@ -232,9 +259,12 @@ int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, 
 
 int AddressToName(const sockaddr* address, int addressLength, char* host, std::uint32_t hostSize,
                   int flags) {
+    if (!NamedOnWindows(address, addressLength)) {
+        return FailNameCall(EAI_FAMILY);
+    }
     const int result = getnameinfo(address, static_cast<socklen_t>(addressLength), host, hostSize,
                                    nullptr, 0, flags);
-    return result == 0 ? 0 : MapResolverResult(result, errno);
+    return result == 0 ? 0 : FailNameCall(result);
 }
 
 int SetSocketOption(SOCKET socketHandle, int level, int optionName, const void* optionValue,

@@ -170,8 +170,14 @@ int ReceiveFromSocket(SOCKET socketHandle, void* buffer, int length, int flags, 
 
 int AddressToName(const sockaddr* address, int addressLength, char* host, std::uint32_t hostSize,
                   int flags) {
-    return getnameinfo(address, addressLength, host, static_cast<DWORD>(hostSize), nullptr, 0,
-                       flags);
+    const int result =
+        getnameinfo(address, addressLength, host, static_cast<DWORD>(hostSize), nullptr, 0, flags);
+    // Windows leaves the reason as the last socket error too; Wine returns
+    // it alone. So it is set here, to what Windows would leave.
+    if (result != 0) {
+        WSASetLastError(result);
+    }
+    return result;
 }
 
 int SetSocketOption(SOCKET socketHandle, int level, int optionName, const void* optionValue,

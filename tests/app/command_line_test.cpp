@@ -44,7 +44,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"LongerOption", {"host", "/sync"}, "host", false},
                     ParseCase{"OptionWithDigit", {"host", "/s1"}, "host", false},
                     ParseCase{"PlainS", {"s", "host"}, "s", false},
-                    ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false}),
+                    ParseCase{"FirstPlainWins", {"a", "b", "c"}, "a", false},
+                    ParseCase{"EmptyAlone", {""}, "", false},
+                    // An empty host fills nothing: the next plain parameter does.
+                    ParseCase{"EmptyThenHost", {"", "host"}, "host", false},
+                    ParseCase{"EmptyBetween", {"/s", "", "host"}, "host", true},
+                    ParseCase{"DashAloneIsAnEmptyOption", {"-", "host"}, "host", false}),
     test::CaseName());
+
+// The framework's run hands each run its own parameters: one without any
+// sees none, not those of the run before it.
+class ParsingApp : public CWinApp {
+  public:
+    bool InitInstance() override {
+        CMyCommandLineInfo info;
+        ParseCommandLine(info);
+        host = info.fileName;
+        return false;
+    }
+    std::string host;
+};
+
+TEST(FrameworkRun, ARunWithoutParametersSeesNoneOfTheRunBefore) {
+    ParsingApp app;
+    std::string program = "timeprobe";
+    std::string host = "pool.ntp.org";
+    char* withHost[] = {program.data(), host.data(), nullptr};
+    EXPECT_EQ(CWinApp::Run(2, withHost), 0);
+    EXPECT_EQ(app.host, "pool.ntp.org");
+    char* alone[] = {program.data(), nullptr};
+    EXPECT_EQ(CWinApp::Run(1, alone), 0);
+    EXPECT_EQ(app.host, "");
+}
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "tests/support/calendar.h"
 #include "tests/support/case_name.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/wine.h"
 
+#include <ostream>
 #include <string>
 
 #include "platform/calendar.h"
@@ -122,6 +125,57 @@ TEST(NtpTimestamp, EveryMillisecondRoundsToTheFractionOfDoubleArithmetic) {
             << ms << " ms";
     }
 }
+
+// Now reads the clock as a count, to its full resolution; FromSystemTime
+// takes the calendar reading, whole milliseconds. For the same clock both
+// give one timestamp, outside the eras as well as in them.
+struct ClockCase {
+    const char* name;
+    std::uint64_t count;  // the clock, in 100-ns units since 1601
+    std::uint32_t seconds;
+    std::uint32_t fraction;
+
+    friend void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NowAtTheClock : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(NowAtTheClock, GivesWhatTheCalendarReadingGives) {
+    const ClockCase& c = GetParam();
+    if (test::UnderWine() && c.count >= platform::kFileTimeCalendarEnd) {
+        GTEST_SKIP() << "Wine differs from Windows: its SystemTimeToFileTime takes the year 30828";
+    }
+    test::FakeClock clock;
+    clock.reading = c.count;
+    const CNtpTimestamp now = CNtpTimestamp::Now();
+    SYSTEMTIME calendar{};
+    platform::ReadSystemTime(&calendar);
+    EXPECT_EQ(now, CNtpTimestamp::FromSystemTime(calendar));
+    EXPECT_EQ(now.Seconds(), c.seconds);
+    EXPECT_EQ(now.Fraction(), c.fraction);
+}
+
+constexpr std::uint64_t kBase1900 = 94'354'848'000'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NowAtTheClock,
+    testing::Values(
+        ClockCase{"InEraOne", test::CountAt(1'704'067'200, 1'234'567), 0xE93C7F00, 0x1F7CED91},
+        ClockCase{"InEraTwo", 137'304'520'960'009'999, 0, 0},
+        // 1900 to 1968: seconds below bit 31, which read in the 2036 era.
+        ClockCase{"Start1900", kBase1900 + 1, 0, 0},
+        ClockCase{"LastBefore1900", kBase1900 - 1, 0x7F29ABCA, 0xFFBE76C8},
+        ClockCase{"SecondBefore1900", kBase1900 - 10'000'000, 0x7F29ABC9, 0},
+        // 0.8384 ms past 23:59:59.044 in 1899: the wrapped difference from the
+        // base would be a whole second more with the part below a millisecond
+        // than without it.
+        ClockCase{"Before1900WhereTheMicrosecondsTurnTheSecond", kBase1900 - 9'551'616, 0x7F29ABC9,
+                  0x0B439581},
+        ClockCase{"Start1601", 5, 0x4CC3994A, 0},
+        ClockCase{"LastOfTheCalendar", platform::kFileTimeCalendarEnd - 1, 0x8BDBCA7F, 0xFFBE76C8},
+        // Past the calendar both are the zero timestamp.
+        ClockCase{"EndOfTheCalendar", platform::kFileTimeCalendarEnd, 0, 0}),
+    test::CaseName());
 
 TEST(NtpTimestamp, AnInvalidCalendarTimeGivesZero) {
     EXPECT_EQ(CNtpTimestamp::FromSystemTime(Utc(2024, 2, 30, 0, 0, 0, 0)), CNtpTimestamp());

@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Usage,
                          testing::Values(UsageCase{"NoParameters", {}},
                                          UsageCase{"OptionAlone", {"/s"}},
                                          UsageCase{"DashOptionAlone", {"-s"}},
-                                         UsageCase{"OnlyOptions", {"/s", "/x", "-sync"}}),
+                                         UsageCase{"OnlyOptions", {"/s", "/x", "-sync"}},
+                                         // An empty host is no host.
+                                         UsageCase{"EmptyHost", {""}},
+                                         UsageCase{"EmptyHostWithSync", {"", "/s"}}),
                          test::CaseName());
 
 // "DD/MM/YYYY, HH:MM:SS.mmm" in UTC, as the report prints it, in milliseconds
@@ -170,7 +173,7 @@ struct HostCase {
 
 class CliHost : public Cli, public testing::WithParamInterface<HostCase> {};
 
-TEST_P(CliHost, QueriesTheFirstPlainParameter) {
+TEST_P(CliHost, QueriesTheFirstPlainParameterThatIsNotEmpty) {
     const test::ProcessResult r = Run({NTP_RESPONDER_BINARY}, GetParam().args, GetParam().hosts);
     EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
     EXPECT_TRUE(r.out.starts_with("Time was successfully retrieved from NTP server\n")) << r.out;
@@ -181,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HostCase{"IPv6", {"::1"}, ""},
                     HostCase{"ByName", {"localhost"}, "127.0.0.1 localhost\n"},
                     HostCase{"TwoPlainParameters", {"127.0.0.1", "no.such.host"}, ""},
+                    // An empty one leaves the host to the next.
+                    HostCase{"EmptyThenHost", {"", "127.0.0.1"}, ""},
                     // Without an option character, s is a server's name.
                     HostCase{"SThenHost", {"s", "no.such.host"}, "127.0.0.1 s\n"},
                     HostCase{"LongerOptionIsNotSync", {"127.0.0.1", "/sync"}, ""}),

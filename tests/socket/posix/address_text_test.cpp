@@ -82,10 +82,14 @@ TEST(AddressText, RefusesAFamilyOtherThanIpv4OrIpv6WithoutConverting) {
     sockaddr_storage local{};
     local.ss_family = AF_UNIX;
     std::uint32_t port = kUntouched;
-    // The name-information call itself would render this record.
-    EXPECT_EQ(
-        CWSocket::AddressTextOfLength(Raw(local), sizeof(sockaddr_un), NI_NUMERICHOST, nullptr),
-        "localhost");
+    // glibc's getnameinfo would name this record "localhost"; Winsock's
+    // refuses it, and so does the call under the class.
+    EXPECT_EQ(ErrorOf([&] {
+                  CWSocket::AddressTextOfLength(Raw(local), sizeof(sockaddr_un), NI_NUMERICHOST,
+                                                &port);
+              }),
+              10047);
+    EXPECT_EQ(port, kUntouched);
     EXPECT_EQ(ErrorOf([&] { CWSocket::AddressText(Raw(local), NI_NUMERICHOST, &port); }), 10047);
     EXPECT_EQ(port, kUntouched);
 }
@@ -94,7 +98,7 @@ TEST(AddressText, AFailedConversionCarriesTheReasonTheCallGave) {
     sockaddr_storage unknown{};
     unknown.ss_family = 12345;
     std::uint32_t port = kUntouched;
-    platform::WSASetLastError(4242);  // not the reason: getnameinfo does not set it
+    platform::WSASetLastError(4242);  // not the reason: the failed call leaves its own
     EXPECT_EQ(ErrorOf([&] {
                   CWSocket::AddressTextOfLength(Raw(unknown), sizeof unknown, NI_NUMERICHOST,
                                                 &port);
