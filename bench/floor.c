@@ -51,13 +51,39 @@ static double Seconds(int64_t stamps) {
     return (double)stamps / 4294967296.0;
 }
 
+/* The date of a day counted from 1970-01-01 (after H. Hinnant's
+ * civil_from_days), worked out here as timeprobe works it out: the C
+ * library's gmtime_r reads the time-zone file on its first call, a cost of
+ * system calls and pages that timeprobe never pays. */
+struct Date {
+    int64_t year;
+    unsigned month, day;
+};
+
+static struct Date DateOfDay(int64_t days) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned dayOfEra = (unsigned)(days - era * 146097);
+    const unsigned yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    struct Date date;
+    date.day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    date.month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    date.year = (int64_t)yearOfEra + era * 400 + (date.month <= 2);
+    return date;
+}
+
 static void PrintDate(const char* label, uint64_t stamp) {
-    const time_t seconds = (time_t)((stamp >> 32) - kNtpEpochOffset);
+    const int64_t seconds = (int64_t)(stamp >> 32) - (int64_t)kNtpEpochOffset;
     const unsigned milliseconds = (unsigned)(((stamp & 0xFFFFFFFFu) * 1000u) >> 32);
-    struct tm t;
-    gmtime_r(&seconds, &t);
-    printf("%-28s%02d/%02d/%04d, %02d:%02d:%02d.%03u\n", label, t.tm_mday, t.tm_mon + 1,
-           t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, milliseconds);
+    const int64_t day = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+    const int64_t secondOfDay = seconds - day * 86400;
+    const struct Date date = DateOfDay(day);
+    printf("%-28s%02u/%02u/%04lld, %02d:%02d:%02d.%03u\n", label, date.day, date.month,
+           (long long)date.year, (int)(secondOfDay / 3600), (int)(secondOfDay / 60 % 60),
+           (int)(secondOfDay % 60), milliseconds);
 }
 
 /* The address, numeric only, as the socket address itself. */
