@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Sourced by the scripts that take a program from Debian's archive without
 # installing it (scripts/get-chronyd, get-qemu-user, get-systemd-analyze, the
-# kernel of scripts/vm-test): a package fetched into the build tree and
-# trusted only as far as apt's own index vouches for it, never by its name.
+# kernels of scripts/vm-test and vm-test-board, the latter's root): a package
+# fetched into the build tree and trusted only as far as apt's own index
+# vouches for it, never by its name.
 #
 #   debian_package_fetch DIR PACKAGE[:ARCH][=VERSION]
 #       makes DIR/NAME_VERSION_ARCH.deb (apt's name for it) the package that

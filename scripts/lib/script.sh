@@ -7,9 +7,12 @@
 #   debian_package.sh  a package fetched from Debian's archive into the build
 #                      tree, and checked against apt's index, never installed
 #   sealed_cache.sh    a file made for the next run, used only while its
-#                      content is what its SHA256 beside it says
-#   guest_state.sh     what a test guest hands on to its next boot, as plain
-#                      files
+#                      content is what its SHA256 beside it says (a check
+#                      against accidents)
+#   guest.sh           what the two scripts that boot a test guest share:
+#                      the boot and its deadline, the table of cases, the
+#                      clean-up, the cache key and lock; and the state that
+#                      one boot hands on to the next, appended unopened
 #   clock_guard.sh     foreign code kept away from this machine's clock
 #   user_namespace.sh  whether the shell runs in a user namespace of its own
 #   source_copy.sh     a copy of the source as a user gets it, without build

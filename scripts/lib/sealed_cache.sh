@@ -1,10 +1,19 @@
 # shellcheck shell=bash
 # Sourced by the scripts that keep what they made in the build tree for the
-# next run (scripts/vm-test's guest root, kernel and initramfs,
+# next run (the guest roots of scripts/vm-test and scripts/vm-test-board,
 # scripts/bare-root-test's root): a cached file is used only when its
 # content is still what it was made with, as the SHA256 beside it says
 # (FILE.sha256, written when FILE was made). A file changed since, or one
 # without its seal, is removed, and made anew by the caller.
+#
+# The seal is a check against accidents only: a file cut short by a full
+# disk or a killed run, or damaged since. It lies beside its file, so
+# whoever can write the one can write the other, and a file planted with a
+# matching seal is kept. So a cached file must be used only where its
+# content cannot act as this machine's root (a guest's initramfs, a user
+# namespace that maps no root of this machine); where a file must be
+# trusted, the reference comes from outside its folder (apt's signed index,
+# as scripts/lib/debian_package.sh checks it).
 #
 #   seal_cached FILE     writes FILE.sha256 for FILE as it is now
 #   cached_intact FILE   true when FILE and its seal are there and agree;

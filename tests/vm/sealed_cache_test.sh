@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Is a cached root, kernel or initramfs used only while its content is what it was made with?
+# Is a cached root used only while its content is what it was made with?
 # scripts/lib/sealed_cache.sh on its own, and the caches of
 # scripts/vm-test, scripts/vm-test-board and scripts/bare-root-test through
-# their --check-cache, with a changed file planted in each:
+# their --check-cache, with a changed file planted in each. The seal guards
+# against accidents (a truncated or damaged file), not against whoever can
+# write beside it: planted_root_test.sh shows what holds against that.
 #
 #   sealed_cache_test.sh SOURCE CASE
 set -euo pipefail
@@ -66,34 +68,16 @@ seal-without-file)
     [ $status -eq 1 ] && [ ! -e "$file.sha256" ] && [ -z "$message" ] ||
         fail "status $status, seal $(ls "$file.sha256" 2>&1), \"$message\""
     ;;
-vm-test-caches)
-    # One of each kind intact and one changed, as two runs' keys would leave
-    # them; --check-cache keeps the first and drops the second.
+vm-test-caches | vm-test-board-caches)
+    # One root intact and one changed, as two runs' keys would leave them;
+    # --check-cache keeps the first and drops the second.
     vm=$work/build/vm
-    for kind in root-1.tar kernel-1/vmlinuz initramfs-1.cpio; do
-        planted "$vm/$kind" ":"
-        changed=${kind/1/2}
-        planted "$vm/$changed" "echo changed >>${changed##*/}"
-    done
-    message=$("$source/scripts/vm-test" --check-cache "$work/build" 2>&1) || fail "status $?: $message"
-    for kind in root-1.tar kernel-1/vmlinuz initramfs-1.cpio; do
-        cached_intact "$vm/$kind" || fail "the intact $kind was not kept"
-        made_anew "$vm/${kind/1/2}" "$message"
-    done
-    ;;
-vm-test-board-caches)
-    vm=$work/build/vm
-    for kind in root-1.cpio kernel-1.vmlinuz; do
-        planted "$vm/$kind" ":"
-        changed=${kind/1/2}
-        planted "$vm/$changed" "echo changed >>$changed"
-    done
-    message=$("$source/scripts/vm-test-board" --check-cache "$work/build" 2>&1) ||
-        fail "status $?: $message"
-    for kind in root-1.cpio kernel-1.vmlinuz; do
-        cached_intact "$vm/$kind" || fail "the intact $kind was not kept"
-        made_anew "$vm/${kind/1/2}" "$message"
-    done
+    planted "$vm/root-1.cpio" ":"
+    planted "$vm/root-2.cpio" "echo changed >>root-2.cpio"
+    script=${case%-caches}
+    message=$("$source/scripts/$script" --check-cache "$work/build" 2>&1) || fail "status $?: $message"
+    cached_intact "$vm/root-1.cpio" || fail "the intact root was not kept"
+    made_anew "$vm/root-2.cpio" "$message"
     ;;
 bare-root-test-cache)
     planted "$work/bare/bookworm-apt.tar" "echo changed >>bookworm-apt.tar"
