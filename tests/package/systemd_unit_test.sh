@@ -55,6 +55,12 @@ setting() {  # UNIT KEY
     sed -n "s/^$2=//p" "$1"
 }
 
+# The unit's command line for the program at PROGRAM: it runs under an
+# exclusive lock on its own file, one instance at a time.
+exec_start() {  # PROGRAM
+    echo "/usr/bin/flock --no-fork $1 $1 %i /s"
+}
+
 # systemd-analyze verify exits 0 on a setting it cannot parse and only says
 # "ignoring"; so whatever it prints fails too. MANPATH lets it find the man
 # page that Documentation= names where the install put it.
@@ -72,12 +78,14 @@ verify_silently() {  # MANPATH [--root=ROOT] UNIT_FILE
     fi
 }
 # A root for verify --root: the installed files, and this machine's own
-# targets that the unit orders itself against.
+# targets that the unit orders itself against and flock, which its command
+# runs under (util-linux's, on every Debian system).
 add_system_targets() {  # ROOT
     [ -e "$system_units/multi-user.target" ] ||
         { echo "skipped: $system_units holds no multi-user.target to verify against"; exit 77; }
-    mkdir -p "$1/usr/lib/systemd"
+    mkdir -p "$1/usr/lib/systemd" "$1/usr/bin"
     cp -a "$system_units" "$1/usr/lib/systemd/"
+    cp "$(command -v flock)" "$1/usr/bin/flock"
     # Only the file under test may define the unit.
     rm -f "$1/usr/lib/systemd/system/$unit_name"
 }
@@ -132,7 +140,7 @@ installed)
     # Quoted where the path has a space (a tree in "/root/my tree").
     program=$stage/bin/timeprobe
     [[ $program != *' '* ]] || program="\"$program\""
-    [ "$(setting "$unit" ExecStart)" = "$program %i /s" ] ||
+    [ "$(setting "$unit" ExecStart)" = "$(exec_start "$program")" ] ||
         fail "ExecStart=$(setting "$unit" ExecStart) in $unit"
     [ "$(stat -c %a "$unit")" = 644 ] || fail "$unit has mode $(stat -c %a "$unit")"
     verify_silently "$stage/share/man" "$unit" || fail "systemd-analyze verify refuses $unit"
@@ -151,7 +159,7 @@ installed)
     rm -rf "$destdir"
     DESTDIR=$destdir cmake --install "$build" --prefix /usr/local >/dev/null
     unit=$destdir/usr/local/lib/systemd/system/$unit_name
-    [ "$(setting "$unit" ExecStart)" = "/usr/local/bin/timeprobe %i /s" ] ||
+    [ "$(setting "$unit" ExecStart)" = "$(exec_start /usr/local/bin/timeprobe)" ] ||
         fail "under DESTDIR, ExecStart=$(setting "$unit" ExecStart)"
     add_system_targets "$destdir"
     verify_silently "$destdir/usr/local/share/man" --root="$destdir" "$unit" ||
@@ -165,7 +173,7 @@ deb)
     root=$work/unit-deb
     unpack_deb "$root"
     unit=$root/lib/systemd/system/$unit_name
-    [ "$(setting "$unit" ExecStart)" = "/usr/bin/timeprobe %i /s" ] ||
+    [ "$(setting "$unit" ExecStart)" = "$(exec_start /usr/bin/timeprobe)" ] ||
         fail "the packaged unit has ExecStart=$(setting "$unit" ExecStart)"
     add_system_targets "$root"
     verify_silently "$root/usr/share/man" --root="$root" "$unit" ||

@@ -48,6 +48,14 @@ NtpTime SystemClockNow() {
     return FromUnix(now.tv_sec, now.tv_nsec);
 }
 
+NtpTime BootClockNow() {
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        throw std::system_error(errno, std::generic_category(), "clock_gettime(CLOCK_BOOTTIME)");
+    }
+    return FromUnix(now.tv_sec, now.tv_nsec) - FromUnix(0, 0);
+}
+
 std::uint64_t MillisecondsToUnits(std::uint64_t milliseconds) {
     // round(ms * 2^32 / 1000). A remainder of exactly 500 would need 296 * ms = 500
     // (mod 1000), which no integer satisfies, so rounding never meets a tie.

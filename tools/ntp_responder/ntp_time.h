@@ -30,6 +30,10 @@ NtpTime FromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 // CLOCK_REALTIME, read and never set. Throws std::system_error if it cannot be read.
 NtpTime SystemClockNow();
 
+// CLOCK_BOOTTIME, the time since boot counting a suspend, in units of 2^-32 s: a
+// duration, not an NTP timestamp. Throws std::system_error if it cannot be read.
+NtpTime BootClockNow();
+
 // A duration of whole milliseconds in units of 2^-32 s, rounded to nearest:
 // round(ms / 1000 * 2^32).
 std::uint64_t MillisecondsToUnits(std::uint64_t milliseconds);

@@ -36,6 +36,10 @@ Options (each also as --name=VALUE):
                      with --offset): the receive timestamp is that instant, the
                      transmit timestamp that instant plus the hold; M ms give
                      the fraction round(M / 1000 * 2^32)
+  --own-clock        keep a clock of its own, as a remote server does: the system
+                     clock plus --offset when it starts, run on by CLOCK_BOOTTIME,
+                     so that a step of the system clock does not move it (not
+                     with --fixed-time)
   --lifetime SECONDS exit with status 0 after SECONDS (decimal, > 0, default
                      60), so a forgotten responder never lingers
   --quiet            no log; otherwise one line per request on stderr
@@ -160,6 +164,9 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError("--fixed-time needs UTC as YYYY-MM-DDTHH:MM:SS[.mmm]Z, not '" +
                                  std::string(text) + "'");
             }
+        } else if (name == "--own-clock") {
+            noValue();
+            options.ownClock = true;
         } else if (name == "--fault") {
             if (faultGiven) {
                 throw UsageError("only one --fault per run");
@@ -182,6 +189,9 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (offsetSeconds && options.fixedTime) {
         throw UsageError("--offset and --fixed-time cannot be used together");
+    }
+    if (options.ownClock && options.fixedTime) {
+        throw UsageError("--own-clock and --fixed-time cannot be used together");
     }
     if (offsetSeconds) {
         options.offsetUnits = SecondsToUnits(*offsetSeconds);

@@ -21,6 +21,7 @@ struct Options {
     bool quiet = false;
     std::int64_t offsetUnits = 0;  // 2^-32 s
     std::optional<NtpTime> fixedTime;
+    bool ownClock = false;
     Fault fault;
     std::optional<SocketAddress> otherAddress;  // for --fault other-address=ADDR
     bool help = false;

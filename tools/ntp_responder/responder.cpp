@@ -40,7 +40,7 @@ std::string SendOutcome(int error, std::size_t bytes, const std::string& from) {
 
 Responder::Responder(const Options& chosen)
     : options(chosen),
-      clock(chosen.offsetUnits, chosen.fixedTime),
+      clock(chosen.offsetUnits, chosen.fixedTime, chosen.ownClock),
       status{chosen.leap, chosen.stratum},
       shaper(chosen.fault),
       listening(chosen.listen),

@@ -11,8 +11,8 @@
 # A step is the change of CLOCK_REALTIME - CLOCK_BOOTTIME across a run
 # (clock-readings), which nothing but a step changes.
 
-# A step may be off its offset by this much (ns): the time between the
-# clock readings and the step under emulation.
+# A step may be off its offset by this much (ns): what is left of the time
+# between the clock readings however close together they are taken.
 tolerance=200000
 cap_sys_time=0000000002000000
 no_caps=0000000000000000
@@ -30,15 +30,31 @@ clock_gap() { "$lib/clock-readings" | cut -d' ' -f1; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.3f ms", ns / 1e6 }'; }
 abs() { echo $(( $1 < 0 ? -$1 : $1 )); }
 
-# The printed offset ("Local clock offset was -1.250500 seconds") in
-# microseconds, then cut toward the past to whole milliseconds, in ns.
-printed_offset_us() {  # OUTPUT
+# A printed number of seconds ("Local clock offset was -1.250500 seconds")
+# in microseconds; the first such line of OUTPUT.
+printed_us() {  # "Local clock offset was" OUTPUT
     local text sign=1
-    text=$(sed -n 's/^Local clock offset was \(-\{0,1\}[0-9]*\.[0-9]*\) seconds$/\1/p' <<<"$1")
+    text=$(sed -n "s/^$1 \\(-\\{0,1\\}[0-9]*\\.[0-9]*\\) seconds\$/\\1/p" <<<"$2" | head -1)
     [ -n "$text" ] || return 1
     if [[ $text == -* ]]; then sign=-1 text=${text#-}; fi
     local whole=${text%.*} fraction=${text#*.}000000
     echo $(( sign * (10#$whole * 1000000 + 10#${fraction:0:6}) ))
+}
+printed_offset_us() { printed_us "Local clock offset was" "$1"; }  # OUTPUT
+printed_delay_us() { printed_us "Round trip delay was" "$1"; }     # OUTPUT
+# SECONDS (decimal) in microseconds.
+seconds_us() { awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e6 }'; }
+
+# Whether the printed OFFSET lies within half the printed DELAY of the
+# server's offset SERVED (all in us), plus the millisecond to which the
+# stamps T1 and T4 are read: where neither clock is stepped during the
+# exchange, the server's offset lies there however slow the guest. And 20 us
+# for the prints' rounding and a responder's --own-clock, which reads the
+# clocks' gap at its start from the narrowest of several readings, a few
+# microseconds wide. A step of S inside the exchange moves the offset by S/2
+# and the delay by S: a step back breaks the bound whatever the delay was.
+within_half_delay() {  # OFFSET DELAY SERVED
+    (( $(abs $(( $1 - $3 ))) <= $2 / 2 + 1000 + 20 ))
 }
 step_of() {  # MICROSECONDS
     local ms=$(( $1 / 1000 ))
@@ -103,22 +119,25 @@ no_step_cases=(
     "silent server|--fault silent|Failed to retrieve time from NTP server, Error:10060"
 )
 
-# Each case of step_cases run by COMMAND: the clock moved by the printed
+# Each case of step_cases run by COMMAND: the printed offset within half
+# the printed delay of the served one, and the clock moved by the printed
 # offset cut to whole milliseconds toward the past.
 check_steps() {  # GROUP COMMAND...
-    local group=$1 entry name options offset expected
+    local group=$1 entry name options offset delay served expected
     shift
     for entry in "${step_cases[@]}"; do
         IFS='|' read -r name options <<<"$entry"
         measured_run "$options" "$@" "$timeprobe" 127.0.0.1 /s
-        if ! offset=$(printed_offset_us "$output"); then
-            report "$group" "$name" FAIL "status $status, no offset printed: $(tail -1 <<<"$output")"
+        if ! offset=$(printed_offset_us "$output") || ! delay=$(printed_delay_us "$output"); then
+            report "$group" "$name" FAIL "status $status, no offset or delay printed: $(tail -1 <<<"$output")"
             continue
         fi
+        served=$(seconds_us "$(sed -n 's/.*--offset \([^ ]*\).*/\1/p' <<<"$options")")
         expected=$(step_of "$offset")
         [ $status -eq 0 ] && [ "$(tail -1 <<<"$output")" = "Time was successfully synchronized" ] &&
-            (( $(abs $(( moved - expected ))) <= tolerance ))
-        verdict $? "$group" "$name" "offset ${offset} us, moved $(ms "$moved"), step $(ms "$expected"), status $status"
+            within_half_delay "$offset" "$delay" "$served" && (( $(abs $(( moved - expected ))) <= tolerance ))
+        verdict $? "$group" "$name" \
+            "offset ${offset} us, delay ${delay} us (served $served us), moved $(ms "$moved"), step $(ms "$expected"), status $status"
     done
 }
 check_no_steps() {  # GROUP COMMAND...
