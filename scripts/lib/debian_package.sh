@@ -25,7 +25,15 @@
 # it has just unpacked from a package it has just checked: it calls
 # debian_package_unpack every time, not only when TARGET is missing. Both
 # fail, with a message naming the calling script, when apt knows no such
-# package (after one apt-get update) or the archive's file does not match.
+# package (after one apt-get update) or the archive's file does not match
+# (status 1), and when the archive cannot be reached to fetch a file that is
+# not in DIR (status 2, with apt's own words: offline, updating the lists
+# would not help).
+#
+# apt-get update takes the lists' lock at once or fails, whatever
+# DPkg::Lock::Timeout says (apt 2.6), so a lock that another apt run holds
+# (a second test run beside this one, the machine's own apt-daily) is
+# waited for here, for up to as long as apt waits for dpkg's lock.
 
 # shellcheck source-path=SCRIPTDIR source=script.sh
 source "$(dirname "${BASH_SOURCE[0]}")/script.sh"
@@ -33,9 +41,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/script.sh"
 debian_package=""
 debian_packages=()
 
+debian_package_lock_seconds=300
+
 debian_package_update_lists() {
     echo "${0##*/}: updating the package lists once and trying again"
-    as_root apt-get update -q
+    local out status waited=0
+    while :; do
+        status=0
+        out=$(as_root apt-get update -q -o DPkg::Lock::Timeout="$debian_package_lock_seconds" 2>&1) ||
+            status=$?
+        [ $status -ne 0 ] && [[ $out == *"Unable to lock directory"* ]] &&
+            [ $waited -lt $debian_package_lock_seconds ] || break
+        [ $waited -gt 0 ] || echo "${0##*/}: waiting for apt's lock on its lists"
+        sleep 1
+        waited=$((waited + 1))
+    done
+    printf '%s\n' "$out"
+    return $status
 }
 
 debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
@@ -74,7 +96,9 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
         # cannot write here; the file is fetched by us either way.
         local options=()
         ! is_root || options=(-o APT::Sandbox::User=root)
-        if (cd "$download" && apt-get download -q "${options[@]}" "$wanted"); then
+        local said status=0
+        said=$(cd "$download" && apt-get download -q "${options[@]}" "$wanted" 2>&1) || status=$?
+        if [ $status -eq 0 ]; then
             if [ -f "$download/$file" ] &&
                 [ "$(sha256sum <"$download/$file" | cut -d' ' -f1)" = "$sha256" ]; then
                 mv "$download/$file" "$dir/$file"
@@ -87,8 +111,14 @@ debian_package_fetch() {  # DIR PACKAGE[:ARCH][=VERSION]
             return 1
         fi
         rm -rf "$download"
-        # A stale index names a version that the archive no longer holds.
-        [ -z "$updated" ] || { echo "${0##*/}: apt-get download $wanted failed" >&2; return 1; }
+        # A stale index names a version that the archive no longer holds
+        # (404); any other failure to fetch is the archive out of reach.
+        if [[ $said == *"Failed to fetch"* ]] && [[ $said != *" 404 "* ]]; then
+            echo "${0##*/}: Debian's archive cannot be reached to fetch $file:" \
+                "$(grep -m 1 '^E: ' <<<"$said")" >&2
+            return 2
+        fi
+        [ -z "$updated" ] || { echo "${0##*/}: apt-get download $wanted failed: $said" >&2; return 1; }
         debian_package_update_lists || return 1
         updated=yes
     done

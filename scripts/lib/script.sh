@@ -17,6 +17,7 @@
 #   user_namespace.sh  whether the shell runs in a user namespace of its own
 #   source_copy.sh     a copy of the source as a user gets it, without build
 #                      trees or history
+#   temporary_folder.sh  where root makes a folder for another user to work in
 #   readme.sh          the README's Install block, for the checks that run it
 #   skipped_tests.awk  the tests that a ctest run skipped, and why
 #

@@ -45,6 +45,8 @@ same_files() {  # WHAT EXPECTED ACTUAL
 
 # shellcheck source=../../scripts/lib/source_copy.sh
 source "$source/scripts/lib/source_copy.sh"
+# shellcheck source=../../scripts/lib/temporary_folder.sh
+source "$source/scripts/lib/temporary_folder.sh"
 # A folder of links to every command on PATH but the ones named, for a PATH
 # that lacks just those.
 path_without() {  # FOLDER TOOL...
@@ -64,13 +66,16 @@ path_without() {  # FOLDER TOOL...
         rm -f "$folder/$command"
     done
 }
-# Fails unless the two files are the same bytes; shows where they part.
-same_bytes() {  # WHAT FIRST SECOND
-    if ! cmp -s "$2" "$3"; then
-        echo "$2 and $3 differ (offset, then each file's byte in octal):" >&2
-        cmp -l "$2" "$3" | head -n 20 >&2 || true
-        fail "$1 differs between the two builds"
-    fi
+# lintian leaves its index files (mldbm-elf-*) behind in TMPDIR: here that
+# is a folder of this run's own in WORK (which checks running side by side
+# share), removed after.
+lintian_in_work() {  # ARGUMENTS...
+    local temporary status=0
+    mkdir -p "$work"
+    temporary=$(mktemp -d -p "$work" lintian-tmp.XXXXXX)
+    TMPDIR=$temporary lintian "$@" || status=$?
+    rm -rf "$temporary"
+    return $status
 }
 
 version=$(sed -nE 's/^project\(timeprobe VERSION ([0-9.]+) .*/\1/p' "$source/CMakeLists.txt")
@@ -94,47 +99,72 @@ build)
 
 install)
     # From the tree the tests are built in, which holds the responder, the
-    # tests and the benchmarks too, and from the program-only tree.
-    expected=$(printf '%s\n' bin/timeprobe lib/systemd/system/timeprobe@.service \
-        share/doc/timeprobe/LICENSE share/doc/timeprobe/README.md share/man/man1/timeprobe.1)
-    for tree in "$build" "$package_build"; do
+    # tests and the benchmarks too, from the program-only tree, and from one
+    # whose unit folder is /lib/systemd/system, as docs/packaging.md advises
+    # a packager. Every install is staged in DESTDIR: a unit folder that is
+    # absolute lies outside the prefix, and run as root an install without
+    # DESTDIR would write the machine's own.
+    advised=$work/advised-unit-folder
+    cmake -S "$source" --preset program -B "$advised" --no-warn-unused-cli \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+        -DTIMEPROBE_SYSTEMD_UNIT_DIR=/lib/systemd/system >/dev/null
+    cmake --build "$advised" --target timeprobe >/dev/null
+    machine_unit=/lib/systemd/system/timeprobe@.service
+    machine_unit_before=$(stat -c '%i %s %Y %Z' -- "$machine_unit" 2>/dev/null || echo none)
+    # What the tree's cache chose: the unit's folder, and whether LICENSE
+    # goes beside the README (a packager's tree may leave it to
+    # debian/copyright).
+    cached() {  # TREE NAME
+        sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+    }
+    for tree in "$build" "$package_build" "$advised"; do
+        unit_folder=$(cached "$tree" TIMEPROBE_SYSTEMD_UNIT_DIR)
+        [[ $unit_folder == /* ]] || unit_folder=/opt/tp/$unit_folder
+        licence=(opt/tp/share/doc/timeprobe/LICENSE)
+        [ "$(cached "$tree" TIMEPROBE_INSTALL_LICENSE)" != OFF ] || licence=()
+        expected=$(printf '%s\n' opt/tp/bin/timeprobe "${unit_folder#/}/timeprobe@.service" \
+            ${licence[@]+"${licence[@]}"} opt/tp/share/doc/timeprobe/README.md opt/tp/share/man/man1/timeprobe.1 | sort)
         stage=$work/stage
         rm -rf "$stage"
-        cmake --install "$tree" --prefix "$stage" >/dev/null
+        DESTDIR=$stage cmake --install "$tree" --prefix /opt/tp >/dev/null
         same_files "cmake --install $tree installs other files" "$expected" \
             "$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)"
-        cmp "$stage/share/man/man1/timeprobe.1" "$source/doc/timeprobe.1" ||
+        cmp "$stage/opt/tp/share/man/man1/timeprobe.1" "$source/doc/timeprobe.1" ||
             fail "the installed man page is not doc/timeprobe.1"
-        rm -rf "$work/destdir"
-        DESTDIR=$work/destdir cmake --install "$tree" --prefix /opt/tp >/dev/null
-        [ -x "$work/destdir/opt/tp/bin/timeprobe" ] || fail "DESTDIR and the prefix not honoured"
     done
+    [ "$(stat -c '%i %s %Y %Z' -- "$machine_unit" 2>/dev/null || echo none)" = \
+        "$machine_unit_before" ] || fail "an install wrote the machine's own $machine_unit"
+    rm -rf "$stage" "$advised"
     ;;
 
 bad-prefix)
-    # Root may write anywhere, so the prefix is made unusable for everyone:
-    # one lies under a plain file, the other is a read-only bind mount in a
-    # mount namespace of the check's own.
+    # Root may write anywhere, so the folder installed into is made unusable
+    # for everyone: one lies under a plain file, the other is a read-only
+    # bind mount in a mount namespace of the check's own. Each is the
+    # install's DESTDIR, so that a unit folder outside the prefix (an
+    # absolute one) lies in it too.
     touch "$work/a-file"
     status=0
-    out=$(cmake --install "$build" --prefix "$work/a-file/prefix" 2>&1) || status=$?
+    out=$(DESTDIR=$work/a-file/destdir cmake --install "$build" --prefix /usr/local 2>&1) ||
+        status=$?
     [ $status -ne 0 ] || fail "an install under a plain file succeeded: $out"
     [[ $out == *"CMake Error"* ]] || fail "an install under a plain file said: $out"
 
     # The kernel may refuse this user the mount namespace (a build daemon's
     # chroot): then the plain file alone was checked, and the check says so.
     unshare -rm true 2>/dev/null || {
-        echo "skipped: the read-only prefix (the install under a plain file failed, as it" \
+        echo "skipped: a read-only DESTDIR (the install under a plain file failed, as it" \
             "must): the kernel refuses this user a mount namespace"
         exit 77
     }
     mkdir -p "$work/read-only"
     status=0
     out=$(unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" &&
-        exec cmake --install "$2" --prefix "$1"' sh "$work/read-only" "$build" 2>&1) || status=$?
-    [ $status -ne 0 ] || fail "an install into a read-only prefix succeeded: $out"
-    [[ $out == *"CMake Error"* ]] || fail "an install into a read-only prefix said: $out"
-    [ -z "$(ls -A "$work/read-only")" ] || fail "the read-only prefix was written to"
+        exec env DESTDIR="$1" cmake --install "$2" --prefix /usr/local' sh "$work/read-only" "$build" \
+        2>&1) || status=$?
+    [ $status -ne 0 ] || fail "an install into a read-only DESTDIR succeeded: $out"
+    [[ $out == *"CMake Error"* ]] || fail "an install into a read-only DESTDIR said: $out"
+    [ -z "$(ls -A "$work/read-only")" ] || fail "the read-only DESTDIR was written to"
     ;;
 
 no-dpkg)
@@ -227,21 +257,39 @@ reproducible)
     if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
         elsewhere=$(mktemp -d /dev/shm/timeprobe-reproducible.XXXXXX)
     elif [ -n "$nobody_group" ]; then
-        elsewhere=$(mktemp -d)  # where nobody may go: WORK may lie in root's home
+        # Where nobody may go: WORK may lie in root's home.
+        elsewhere=$(mktemp -d -p "$(temporary_folder_for nobody)")
     fi
     [ "$elsewhere" = "$work/reproducible" ] || trap 'rm -rf "$elsewhere"' EXIT
     second=$elsewhere/a-folder-with-a-much-longer-name/b
+    # Run by root, nobody builds the second copy, with a HOME and a TMPDIR
+    # of that copy's own (the caller's may be root's alone), and root reads
+    # nothing in it but as nobody: a link that anything running as nobody
+    # placed there shows no byte that nobody may not read. The flags that a
+    # Debian package build exports are the build machine's, for no tree of
+    # this check (scripts/package's trees take theirs on their cmake lines;
+    # MinGW's linker knows no -z relro).
     builder=()
     [ -z "$nobody_group" ] ||
-        builder=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups env HOME="$second")
+        builder=(setpriv --reuid=nobody --regid="$nobody_group" --clear-groups
+            env HOME="$second" TMPDIR="$elsewhere/tmp")
     # COMMAND in COPY, as the user who builds that copy.
     in_copy() {  # COPY COMMAND...
         local copy=$1
         shift
         if [ "$copy" = "$second" ]; then
-            (cd "$copy" && ${builder[@]+"${builder[@]}"} "$@")
+            (cd "$copy" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+                ${builder[@]+"${builder[@]}"} "$@")
         else
-            (cd "$copy" && "$@")
+            (cd "$copy" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS "$@")
+        fi
+    }
+    # Fails unless PATH is the same bytes in both copies; shows where they part.
+    same_bytes() {  # WHAT PATH
+        if ! cmp -s "$first/$2" <(in_copy "$second" cat -- "$2"); then
+            echo "$2 differs (offset, then each copy's byte in octal):" >&2
+            cmp -l "$first/$2" <(in_copy "$second" cat -- "$2") | head -n 20 >&2 || true
+            fail "$1 differs between the two builds"
         fi
     }
     # What is packaged and compared is decided once, before either build:
@@ -260,27 +308,27 @@ reproducible)
     fi
     copy_source "$source" "$first"
     copy_source "$source" "$second"
+    mkdir -p "$elsewhere/tmp"
     [ -z "$nobody_group" ] || chown -R "nobody:$nobody_group" "$elsewhere"
     (umask 022 && in_copy "$first" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     (umask 007 && in_copy "$second" env -u SOURCE_DATE_EPOCH scripts/package ${boards[@]+"${boards[@]}"})
     deb=build/package/packages/timeprobe_${version}_amd64.deb
-    same_bytes "the .deb" "$first/$deb" "$second/$deb"
-    same_bytes "SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
-    same_bytes "the Linux program" "$first/build/package/timeprobe" "$second/build/package/timeprobe"
+    same_bytes "the .deb" "$deb"
+    same_bytes "SHA256SUMS" "${deb%/*}/SHA256SUMS"
+    same_bytes "the Linux program" build/package/timeprobe
     binaries=(build/package/timeprobe build/debug-info/timeprobe)
     while read -r arch _; do
         [ "$arch" != amd64 ] || continue
         deb=build/package-$arch/packages/timeprobe_${version}_$arch.deb
-        same_bytes "the $arch .deb" "$first/$deb" "$second/$deb"
-        same_bytes "the $arch SHA256SUMS" "$first/${deb%/*}/SHA256SUMS" "$second/${deb%/*}/SHA256SUMS"
+        same_bytes "the $arch .deb" "$deb"
+        same_bytes "the $arch SHA256SUMS" "${deb%/*}/SHA256SUMS"
         binaries+=("build/package-$arch/timeprobe")
     done <<<"$arches"
     if [ -z "$windows" ]; then
         zip=build/package-win64/packages/timeprobe-$version-win64.zip
-        same_bytes "the .zip" "$first/$zip" "$second/$zip"
-        same_bytes "the zip's SHA256SUMS" "$first/${zip%/*}/SHA256SUMS" "$second/${zip%/*}/SHA256SUMS"
-        same_bytes "timeprobe.exe" "$first/build/package-win64/timeprobe.exe" \
-            "$second/build/package-win64/timeprobe.exe"
+        same_bytes "the .zip" "$zip"
+        same_bytes "the zip's SHA256SUMS" "${zip%/*}/SHA256SUMS"
+        same_bytes "timeprobe.exe" build/package-win64/timeprobe.exe
         binaries+=(build/package-win64/timeprobe.exe build/debug-info-win64/timeprobe.exe)
     fi
     for copy in "$first" "$second"; do
@@ -294,13 +342,13 @@ reproducible)
             in_copy "$copy" cmake --build build/debug-info-win64 --target timeprobe >/dev/null
         fi
     done
-    same_bytes "the Linux program with debug information" "$first/build/debug-info/timeprobe" \
-        "$second/build/debug-info/timeprobe"
+    same_bytes "the Linux program with debug information" build/debug-info/timeprobe
     [ -n "$windows" ] || same_bytes "timeprobe.exe with debug information" \
-        "$first/build/debug-info-win64/timeprobe.exe" "$second/build/debug-info-win64/timeprobe.exe"
+        build/debug-info-win64/timeprobe.exe
     for binary in "${binaries[@]}"; do
         for copy in "$first" "$second"; do
-            ! strings -a "$copy/$binary" | grep -F -e "$first" -e "$second" ||
+            found=$(in_copy "$copy" strings -a -- "$binary") || fail "cannot read $copy/$binary"
+            ! grep -F -e "$first" -e "$second" <<<"$found" ||
                 fail "$copy/$binary holds the path of its source or build: the lines above"
         done
     done
@@ -678,7 +726,8 @@ checksums)
         sums=$folder/SHA256SUMS
         [ -f "$sums" ] || fail "no SHA256SUMS beside the packages in $folder"
         same_files "$sums names other files than those beside it" \
-            "$(cd "$folder" && ls -A | grep -vx SHA256SUMS)" "$(sed 's/^[^ ]*  //' "$sums")"
+            "$(find "$folder" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | sort)" \
+            "$(sed 's/^[^ ]*  //' "$sums")"
         ! grep -vE '^[0-9a-f]{64}  [^ /]+$' "$sums" ||
             fail "$sums has a line (above) that is not a checksum and a file's name"
         out=$(cd "$folder" && sha256sum --strict -c SHA256SUMS 2>&1) ||
@@ -718,13 +767,20 @@ debhelper)
     rm -rf "$packaging"
     tree=$packaging/timeprobe-$version
     copy_source "$source" "$tree"
+    # A source with a packaging of its own (an unpacked tarball with its
+    # debian/, a packaging branch) has that debian/ replaced by this one, not
+    # this one copied inside it.
+    rm -rf "$tree/debian"
     cp -R "$source/tests/package/debian" "$tree/debian"
     cp "$source/cmake/debian/changelog" "$source/cmake/debian/copyright" "$tree/debian/"
     # The build options and flags are dpkg-buildpackage's own, not the
-    # caller's; no debug symbols' package, which nothing here reads.
+    # caller's: a clean environment, as a packaging's own build may be the
+    # caller, whose make and dh hand down their variables (the flags, and
+    # dh's own DH_INTERNAL_BUILDFLAGS, with which dh sets no flags at all).
+    # No debug symbols' package, which nothing here reads.
     log=$packaging/build.log
-    (cd "$tree" && env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS -u DEB_BUILD_PROFILES \
-        DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -b -us -uc) >"$log" 2>&1 ||
+    (cd "$tree" && env -i PATH="$PATH" HOME="${HOME:-$packaging}" TMPDIR="${TMPDIR:-/tmp}" \
+        LANG=C.UTF-8 DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -b -us -uc) >"$log" 2>&1 ||
         { tail -n 40 "$log" >&2; fail "dpkg-buildpackage failed (see $log)"; }
     deb=$packaging/timeprobe_${version}_amd64.deb
     [ -f "$deb" ] || fail "dpkg-buildpackage made no $(basename "$deb")"
@@ -733,7 +789,7 @@ debhelper)
     out=$(blhc --all "$log" 2>&1) || status=$?
     [ $status -eq 0 ] && [ -z "$out" ] || fail "blhc flags the dh build ($status): $out"
     status=0
-    out=$(lintian --info --display-info --fail-on error "$deb" 2>&1) || status=$?
+    out=$(lintian_in_work --info --display-info --fail-on error "$deb" 2>&1) || status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "lintian reports errors in the dh package"
     ! grep -E '^[EWIPX]: ' <<<"$out" >/dev/null || fail "lintian tags the dh package (above)"
@@ -776,7 +832,7 @@ lintian)
     # included, is meant to draw none.
     status=0
     while read -r arch _; do
-        out=$(lintian --info --display-info --fail-on error "$(the_deb "$arch")" 2>&1) || status=$?
+        out=$(lintian_in_work --info --display-info --fail-on error "$(the_deb "$arch")" 2>&1) || status=$?
         echo "$out"
         [ $status -eq 0 ] || fail "lintian reports errors in the $arch package"
         if grep -E '^[EWIPX]: ' <<<"$out" >/dev/null; then

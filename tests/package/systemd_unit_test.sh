@@ -130,40 +130,41 @@ allowed_calls() {  # UNIT
 
 case $check in
 installed)
-    # As `cmake --install` writes it: ExecStart= names the binary of that
-    # install, which verify checks exists and is executable.
-    stage=$work/unit-stage
-    rm -rf "$stage"
-    cmake --install "$build" --prefix "$stage" >/dev/null
-    unit=$stage/lib/systemd/system/$unit_name
-    [ -f "$unit" ] || fail "cmake --install put no $unit_name in lib/systemd/system"
-    # Quoted where the path has a space (a tree in "/root/my tree").
-    program=$stage/bin/timeprobe
-    [[ $program != *' '* ]] || program="\"$program\""
-    [ "$(setting "$unit" ExecStart)" = "$(exec_start "$program")" ] ||
-        fail "ExecStart=$(setting "$unit" ExecStart) in $unit"
-    [ "$(stat -c %a "$unit")" = 644 ] || fail "$unit has mode $(stat -c %a "$unit")"
-    verify_silently "$stage/share/man" "$unit" || fail "systemd-analyze verify refuses $unit"
+    # As `cmake --install` writes it, staged in DESTDIR (the tree's unit
+    # folder may be absolute, outside the prefix): ExecStart= names the
+    # binary where that install puts it on the target, quoted where the
+    # prefix has a space, which verify finds inside that root. verify looks
+    # a unit up on systemd's search path there, which holds /usr/local's
+    # unit folder and /etc/systemd/system, where a unit of another prefix
+    # is given a copy.
+    unit_folder=$(sed -n 's/^TIMEPROBE_SYSTEMD_UNIT_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+    for prefix in /usr/local "/opt/time probe"; do
+        destdir=$work/unit-destdir
+        rm -rf "$destdir"
+        DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >/dev/null
+        unit=$destdir$prefix/$unit_folder/$unit_name
+        [[ $unit_folder != /* ]] || unit=$destdir$unit_folder/$unit_name
+        [ -f "$unit" ] || fail "cmake --install --prefix \"$prefix\" put no $unit_name in $unit_folder"
+        program=$prefix/bin/timeprobe
+        [[ $program != *' '* ]] || program="\"$program\""
+        [ "$(setting "$unit" ExecStart)" = "$(exec_start "$program")" ] ||
+            fail "ExecStart=$(setting "$unit" ExecStart) in $unit"
+        [ "$(stat -c %a "$unit")" = 644 ] || fail "$unit has mode $(stat -c %a "$unit")"
+        add_system_targets "$destdir"
+        if [ "$prefix" != /usr/local ]; then
+            mkdir -p "$destdir/etc/systemd/system"
+            cp "$unit" "$destdir/etc/systemd/system/"
+            unit=$destdir/etc/systemd/system/$unit_name
+        fi
+        verify_silently "$destdir$prefix/share/man" --root="$destdir" "$unit" ||
+            fail "systemd-analyze verify --root refuses the unit installed with --prefix \"$prefix\""
+    done
 
-    # The check itself sees a setting that verify only warns about.
-    broken=$work/unit-broken/$unit_name
-    mkdir -p "$(dirname "$broken")"
-    sed 's/^SystemCallFilter=@system-service/SystemCallFilter=@no-such-group/' "$unit" >"$broken"
-    ! verify_silently "$stage/share/man" "$broken" 2>/dev/null ||
+    # The check itself sees a setting that verify only warns about, in the
+    # last unit verified, changed where it lies.
+    sed -i 's/^SystemCallFilter=@system-service/SystemCallFilter=@no-such-group/' "$unit"
+    ! verify_silently "$destdir$prefix/share/man" --root="$destdir" "$unit" 2>/dev/null ||
         fail "verify's warning about an unknown system call group went unseen"
-
-    # Under DESTDIR the unit names the binary where it will lie on the
-    # target, which verify finds inside that root (whose /usr/local unit
-    # folder is on systemd's search path).
-    destdir=$work/unit-destdir
-    rm -rf "$destdir"
-    DESTDIR=$destdir cmake --install "$build" --prefix /usr/local >/dev/null
-    unit=$destdir/usr/local/lib/systemd/system/$unit_name
-    [ "$(setting "$unit" ExecStart)" = "$(exec_start /usr/local/bin/timeprobe)" ] ||
-        fail "under DESTDIR, ExecStart=$(setting "$unit" ExecStart)"
-    add_system_targets "$destdir"
-    verify_silently "$destdir/usr/local/share/man" --root="$destdir" "$unit" ||
-        fail "systemd-analyze verify --root refuses the unit installed under DESTDIR"
     ;;
 
 deb)

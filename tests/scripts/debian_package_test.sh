@@ -16,7 +16,8 @@
 # The archive is a stand-in apt-get on PATH that serves the packages from
 # WORK/archive, which the real apt-get fills once (through the checks under
 # test, from BUILD's own caches where they hold the packages); apt's index
-# is the machine's own. Exits 77 (a skip) when apt's index lists none of them.
+# is the machine's own. Exits 77 (a skip) when apt's index lists none of them,
+# or when that first fetch cannot reach Debian's archive (label "network").
 set -euo pipefail
 check=$1 source=$2 work=$3 build=${4:-}
 # shellcheck source=../../scripts/lib/debian_package.sh
@@ -53,7 +54,13 @@ for package in "${packages[@]}"; do
         [ -f "$cached" ] && [ ! -e "$work/archive/${cached##*/}" ] || continue
         cp "$cached" "$work/archive/"
     done
-    debian_package_fetch "$work/archive" "$package" >/dev/null
+    status=0
+    said=$(debian_package_fetch "$work/archive" "$package" 2>&1 >/dev/null) || status=$?
+    case $status in
+    0) ;;
+    2) echo "skipped: the archive's $package is needed, and not in $build/$folder: $said"; exit 77 ;;
+    *) fail "the real apt-get could not fetch $package ($status): $said" ;;
+    esac
 done
 
 # The stand-in: apt-get as it is, but for a download, served from

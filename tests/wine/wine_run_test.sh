@@ -41,7 +41,8 @@ skip() {
 [ -x /usr/lib/wine/wine64 ] || skip "wine64 is not installed (Debian: wine64)"
 
 # A folder of this run's own, removed at the end with the servers and Wine's
-# server folders under /tmp of the prefixes it made. planted-folder's users
+# server folders in $TMPDIR (/tmp where unset) of the prefixes it made, where
+# Debian's Wine makes them. planted-folder's users
 # cannot be assumed to reach WORK (the tree may lie in a folder that only its
 # owner may enter, as root's home does): its folder is under /tmp, with a
 # copy of the wrapper and what it sources.
@@ -61,10 +62,10 @@ clean_up() {
     [ -z "$also_clean_up" ] || "$also_clean_up"
     for prefix in "${prefixes[@]}"; do
         "$wine_run" --prefix "$prefix" --stop-server >/dev/null 2>&1 || true
-        folder=$(cat "$prefix/wineserver" 2>/dev/null) || continue
-        if [[ $folder == wine-* ]] && [ -d "/tmp/$folder" ] && [ ! -L "/tmp/$folder" ] &&
-            [ "$(stat -c %u "/tmp/$folder")" = "$(id -u)" ]; then
-            rm -rf -- "/tmp/$folder"
+        folder=${TMPDIR:-/tmp}/$(cat "$prefix/wineserver" 2>/dev/null) || continue
+        if [[ ${folder##*/} == wine-* ]] && [ -d "$folder" ] && [ ! -L "$folder" ] &&
+            [ "$(stat -c %u "$folder")" = "$(id -u)" ]; then
+            rm -rf -- "$folder"
         fi
     done
     chmod -R u+rwx "$case_dir" 2>/dev/null || true
@@ -99,7 +100,7 @@ snapshot() {
 server_socket() {
     local device inode
     read -r device inode < <(stat -L -c '%d %i' "$1")
-    printf '/tmp/%s/server-%x-%x/socket' "$(cat "$1/wineserver")" "$device" "$inode"
+    printf '%s/%s/server-%x-%x/socket' "${TMPDIR:-/tmp}" "$(cat "$1/wineserver")" "$device" "$inode"
 }
 server_up() {
     [ -S "$(server_socket "$1")" ]
@@ -121,6 +122,12 @@ run_wrapper() {
     out=$("$@" 2>"$case_dir.err") || status=$?
     err=$(cat "$case_dir.err")
     rm -f "$case_dir.err"
+}
+
+# Whether this user namespace maps the uid $1, so that a file can be given it.
+maps_uid() {  # UID
+    awk -v uid="$1" '$1 <= uid && uid < $1 + $3 { found = 1 } END { exit !found }' \
+        /proc/self/uid_map
 }
 
 # The wrapper as the checks run it; planted-folder runs it as another user.
@@ -194,10 +201,13 @@ case $check in
 refused-prefixes)
     layouts=(open_folder open_folder_existing_prefix open_folder_further_up
         group_writable_folder group_writable_prefix through_an_open_folders_link)
-    if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-        layouts+=(another_users_link another_users_folder)
-    else
+    if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then
         echo "note: the layouts with another user's files need root; not tried"
+    elif ! maps_uid "$(id -u nobody)"; then
+        echo "note: the layouts with another user's files need a user namespace that maps" \
+            "nobody; not tried"
+    else
+        layouts+=(another_users_link another_users_folder)
     fi
     for layout in "${layouts[@]}"; do
         folder=$case_dir/$layout
@@ -318,10 +328,12 @@ ready-mark)
         echo "belongs to another user (uid $(id -u nobody))"
     }
     plantings=(open_to_others as_a_link)
-    if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-        plantings+=(of_another_user)
-    else
+    if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then
         echo "note: a mark of another user's needs root; not tried"
+    elif ! maps_uid "$(id -u nobody)"; then
+        echo "note: a mark of another user's needs a user namespace that maps nobody; not tried"
+    else
+        plantings+=(of_another_user)
     fi
     # The mark, and the image that a prefix made again would replace.
     mark_and_image() {
@@ -371,12 +383,13 @@ ready-mark)
 
     # The copy for a network namespace of someone else's: made again from
     # the image when its mark is changed (a file left in the old copy is
-    # gone), and then named by its mark.
+    # gone), and then named by its mark. That namespace's own copy, named by
+    # its inode: run inside a user namespace, the check has a copy of its own.
     unshare -rn true 2>/dev/null || skip "no user and network namespace can be made here"
     # shellcheck disable=SC2016 # expanded by the namespace's shell
     run_wrapper unshare -rn sh -c '
         ip link set lo up && "$0" --prefix "$1" cmd.exe /c exit >/dev/null || exit
-        for copy in "$1"/.wine-run/net/*; do [ -d "$copy" ] && break; done
+        copy=$1/.wine-run/net/$(stat -L -c %i /proc/self/ns/net)
         touch "$copy/left-in-the-old-copy" && echo changed >"$copy/.wine-run-ready" &&
             "$0" --prefix "$1" cmd.exe /c exit >/dev/null || exit
         [ ! -e "$copy/left-in-the-old-copy" ] || { echo "the copy was not made again"; exit 1; }
@@ -399,23 +412,22 @@ planted-folder)
         shift
         setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"
     }
-    # The caller's servers, and Wine's folders under /tmp of the caller's,
-    # from every prefix made here (an accepted planted one too).
+    # The caller's servers, from every prefix made here (an accepted planted
+    # one too); their folders are in the check's own TMPDIR below.
     stop_callers_servers() {
-        local made folder
+        local made
         for made in "$case_dir"/mine/pfx "$case_dir"/tmp/*/pfx; do
             [ -e "$made/wineserver" ] || continue
             as "$caller" "$wine_run" --prefix "$made" --stop-server >/dev/null 2>&1 || true
             server_ends "$made" || true
-            folder=$(cat "$made/wineserver")
-            if [[ $folder == wine-* ]] && [ -d "/tmp/$folder" ] && [ ! -L "/tmp/$folder" ] &&
-                [ "$(stat -c %u "/tmp/$folder")" = "$caller" ]; then
-                rm -rf -- "/tmp/$folder"
-            fi
         done
     }
     also_clean_up=stop_callers_servers
     chmod 755 "$case_dir"
+    # Wine's server folders, for the users and for the check that looks for
+    # their sockets: the caller's TMPDIR may be one that only root may write.
+    export TMPDIR=$case_dir/wine-tmp
+    mkdir -m 1777 "$TMPDIR"
     mkdir -m 755 "$case_dir/scripts"
     cp "$wine_run" "$case_dir/scripts/"
     cp -r "$source/scripts/lib" "$case_dir/scripts/"
