@@ -12,6 +12,10 @@
 # responder did not start, 71 no uid map to read, or /etc cannot be layered
 # (scripts/lib/script.sh).
 set -euo pipefail
+usage() {
+    echo "usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND..." >&2
+    exit 64
+}
 # shellcheck source-path=SCRIPTDIR source=lib/user_namespace.sh
 source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/user_namespace.sh"
 # The mounts below would change this machine's own /etc outside the
@@ -31,10 +35,6 @@ if [ "${1:-}" = "--hosts" ]; then
     hosts=$2
     shift 2
 fi
-usage() {
-    echo "usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND..." >&2
-    exit 64
-}
 [ $# -ge 1 ] && [ -n "$1" ] || usage
 responder=$1
 shift

@@ -3,7 +3,8 @@
 # the clock: the guard that keeps such code away from this machine's clock,
 # written once. The wrappers (scripts/wine-run, scripts/qemu-run) use all of
 # it; scripts/get-chronyd, which asks the unpacked chronyd its version, the
-# bounding set.
+# bounding set; scripts/bare-root-test the bit, to check every set, and the
+# words, for the user namespace that it enters.
 #
 #   clock_guard_read_map       reads the uid map ($uid_map); exits 71 when it
 #                              cannot be read, as this may be the machine's own
@@ -26,6 +27,13 @@
 #                              bounding set
 #   exec_without_clock_privilege COMMAND...
 #                              the same, in place of the shell
+#   clock_guard_holds SET      true when SET, a capability set as
+#                              /proc/PID/status shows it (CapBnd: ...), holds
+#                              CAP_SYS_TIME
+#   clock_guard_unbind         the words that take CAP_SYS_TIME out of the
+#                              bounding set before a command, for a command
+#                              that runs where the set is whole again (a user
+#                              namespace that it enters)
 #
 # Failures go to standard error under the script's name and exit with the
 # wrapper statuses: 69 a tool is missing, 70 unshare did not do its part, 71
@@ -68,6 +76,15 @@ clock_guard_loopback() {
     ip link set lo up
 }
 
+# CAP_SYS_TIME, the one capability named here: by its bit in the kernel's
+# capability sets (linux/capability.h), and by setpriv's name for it.
+clock_guard_bit=25
+clock_guard_unbind=(setpriv --bounding-set -sys_time --)
+
+clock_guard_holds() {  # SET
+    (((0x$1 >> clock_guard_bit) & 1))
+}
+
 # The words that take CAP_SYS_TIME out of the bounding set before a command,
 # in $clock_guard_words; none where the set lacks it already. The set is
 # read in /proc first, as dropping a capability that it no longer holds needs
@@ -77,9 +94,9 @@ clock_guard_drop() {
     local bounding
     bounding=$(sed -n 's/^CapBnd:[[:space:]]*//p' /proc/self/status)
     clock_guard_words=()
-    if (((0x$bounding >> 25) & 1)); then
+    if clock_guard_holds "$bounding"; then
         command -v setpriv >/dev/null || clock_guard_fail 69 "setpriv is missing (util-linux)"
-        clock_guard_words=(setpriv --bounding-set -sys_time --)
+        clock_guard_words=("${clock_guard_unbind[@]}")
     fi
 }
 
