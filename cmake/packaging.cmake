@@ -33,7 +33,28 @@ else()
     # extra-license-file). The project's own .deb drops it on staging.
     option(TIMEPROBE_INSTALL_LICENSE "Install LICENSE beside the README in the documents' folder"
            ON)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The installed README is the users' part of README.md: what follows the
+    # heading below is for whoever works on timeprobe, and its links lead
+    # into docs/, which no install holds. scripts/lib/readme.sh cuts it the
+    # same way for the checks.
+    set(developers_heading "## Working on timeprobe")
+    file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+    string(FIND "${readme}" "\n${developers_heading}\n" developers_part)
+    if(developers_part EQUAL -1)
+        message(FATAL_ERROR
+                "README.md has no \"${developers_heading}\" heading to end its users' part")
+    endif()
+    math(EXPR users_part_length "${developers_part} + 1")
+    string(SUBSTRING "${readme}" 0 ${users_part_length} users_part)
+    set(installed_readme ${PROJECT_BINARY_DIR}/doc/README.md)
+    if(EXISTS ${installed_readme})
+        file(READ ${installed_readme} written)
+    endif()
+    if(NOT written STREQUAL users_part)
+        file(WRITE ${installed_readme} "${users_part}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+    install(FILES ${installed_readme} DESTINATION ${CMAKE_INSTALL_DOCDIR})
     if(TIMEPROBE_INSTALL_LICENSE)
         install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
     endif()

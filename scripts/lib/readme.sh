@@ -3,6 +3,9 @@
 # them (tests/package/package_test.sh, scripts/bare-root-test).
 #
 #   readme_install_block README   prints the first sh block under "## Install"
+#   readme_users_part README      prints what an install ships of it: all
+#                                 before "## Working on timeprobe", as
+#                                 cmake/packaging.cmake cuts it
 
 readme_install_block() {
     awk '/^## Install$/ { section = 1; next }
@@ -10,4 +13,8 @@ readme_install_block() {
         section && /^```sh$/ { inside = 1; next }
         inside && /^```$/ { exit }
         inside { print }' "$1"
+}
+
+readme_users_part() {
+    awk '/^## Working on timeprobe$/ { exit } { print }' "$1"
 }

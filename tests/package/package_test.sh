@@ -230,8 +230,8 @@ readme-install)
         fail "the README's Install block does not build Release"
     cmp "$stage/share/man/man1/timeprobe.1" "$source/doc/timeprobe.1" ||
         fail "the installed man page is not doc/timeprobe.1"
-    cmp "$stage/share/doc/timeprobe/README.md" "$source/README.md" ||
-        fail "the installed README is not README.md"
+    cmp "$stage/share/doc/timeprobe/README.md" <(readme_users_part "$source/README.md") ||
+        fail "the installed README is not README.md's part for users"
     status=0
     out=$("$stage/bin/timeprobe") || status=$?
     [ $status -eq 2 ] && [[ $out == "timeprobe host [/s]"* ]] ||

@@ -156,6 +156,24 @@ TEST(DelayAndOffset, DelayLeavesOutTheTimeTheServerHeldTheRequest) {
     EXPECT_NEAR(r.clockOffset, 0.001, kDoubleRounding);
 }
 
+// Each timestamp is read to the millisecond. In an exchange shorter than
+// one, the server's two stamps can fall either side of a millisecond's edge
+// while ours fall within one: the server seems to have held the request
+// longer than the exchange took, and the delay reads -0.001 s.
+TEST(DelayAndOffset, AnExchangeShorterThanAMillisecondCanReadBelowZero) {
+    const auto at = [](std::uint64_t microseconds) {
+        return CNtpTimestamp::FromParts(
+            0xE93C7F00, static_cast<std::uint32_t>((microseconds << 32) / 1'000'000));
+    };
+    NtpQueryResult r{};
+    r.originateTime = at(200);
+    r.receiveTime = at(900);
+    r.transmitTime = at(1100);
+    r.destinationTime = at(400);
+    ntp::ComputeDelayAndOffset(r);
+    EXPECT_NEAR(r.roundTripDelay, -0.001, kDoubleRounding);
+}
+
 TEST(DelayAndOffset, OffsetIsNegativeWhenTheServerIsBehind) {
     const NtpQueryResult r = Exchange(100.500, 98.010, 98.010, 100.520);
     EXPECT_NEAR(r.roundTripDelay, 0.020, kDoubleRounding);
