@@ -19,6 +19,7 @@
 #                      trees or history
 #   temporary_folder.sh  where root makes a folder for another user to work in
 #   readme.sh          the README's Install block, for the checks that run it
+#   test_preset.sh     ctest through a test preset, on a tree in any folder
 #   skipped_tests.awk  the tests that a ctest run skipped, and why
 #
 # How a script ends, for whoever runs it:
@@ -39,6 +40,8 @@
 #     folder it needs cannot be made. Each says "NAME: why" first.
 #   - A check that CTest runs (tests/**/*.sh): 0 passed; 1 failed, with
 #     "FAILED: ..."; 77, which CTest counts as a skip, with "skipped: why".
+#     The tests of scripts/ (tests/scripts/) have it from their prologue,
+#     tests/scripts/prologue.sh.
 #
 #   fail MESSAGE...          "NAME: MESSAGE" on standard error, exit 1
 #   usage_error USAGE...     "usage: USAGE" on standard error, exit 2

@@ -235,7 +235,7 @@ syscalls)
         # The DNS run replaces the name service's files that the private
         # network's script bound (unmounted first, so that its own copy is
         # no mount point when it removes it).
-        # shellcheck disable=SC2016
+        # shellcheck disable=SC2016 # expanded by the namespace's shell
         unshare -rmn "$source/scripts/in_private_network.sh" --hosts "$traces/hosts" "$responder" -- \
             sh -c 'if [ "$1" = yes ]; then
                        umount /etc/nsswitch.conf && mount --bind "$2" /etc/nsswitch.conf &&
@@ -264,7 +264,7 @@ syscalls)
         IFS='|' read -r name dns arguments expected_status expected_line <<<"$entry"
         trace=$traces/${name// /-}.trace
         status=0
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2086 # the case's arguments are words
         out=$(traced "$trace" "$dns" -- $arguments) || status=$?
         if [ $status -ne "$expected_status" ] || ! grep -qxF "$expected_line" <<<"$out"; then
             echo "$name: exited $status, expected $expected_status and \"$expected_line\":" >&2
@@ -297,7 +297,7 @@ syscalls)
         [ -n "$first" ] || continue
         refused=$traces/${name// /-}.refused.trace
         status=0
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2086 # the case's arguments are words
         out=$(traced "$refused" "$dns" -e inject=socket:error=EAFNOSUPPORT:when=$first -- \
             $arguments) || status=$?
         if [ $status -ne "$expected_status" ] || ! grep -qxF "$expected_line" <<<"$out"; then

@@ -20,14 +20,12 @@ source "$source/scripts/lib/sealed_cache.sh"
 # shellcheck source=../../scripts/lib/user_namespace.sh
 source "$source/scripts/lib/user_namespace.sh"
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
 [ "$(id -u)" -eq 0 ] && read_uid_map && ! in_own_user_namespace ||
-    { echo "skipped: only this machine's root, in its own user namespace, can map the bare root's namespace"; exit 77; }
+    skip "only this machine's root, in its own user namespace, can map the bare root's namespace"
 git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
-    { echo "skipped: the source is no git checkout for bare-root-test to clone"; exit 77; }
+    skip "the source is no git checkout for bare-root-test to clone"
 
 rm -rf "$work"
 planted=$work/planted

@@ -12,13 +12,10 @@ set -euo pipefail
 source=$1
 script=$source/scripts/in_private_network.sh
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-unshare -rmn true 2>/dev/null || { echo "skipped: no user namespace can be made here"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
+unshare -rmn true 2>/dev/null || skip "no user namespace can be made here"
+work=$scratch_folder
 marker=$work/ran
 usage="usage: in_private_network.sh [--hosts FILE] RESPONDER|none [OPTIONS...] -- COMMAND..."
 

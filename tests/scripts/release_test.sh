@@ -12,10 +12,8 @@
 set -euo pipefail
 check=$1 source=$2 work=$3
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
 # A skip of "make" is left in WORK, so that the checks of its release skip
 # too, with its reason, rather than fail on a release that was never made.
 skipped_make=$work/make-skipped
@@ -77,7 +75,7 @@ end_agents() {
         [ ! -d "$home" ] || GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
     done
 }
-trap end_agents EXIT
+on_exit end_agents
 new_gnupg_home() {  # FOLDER
     local socket=$1/S.gpg-agent.browser
     [ ${#socket} -le 107 ] ||

@@ -92,7 +92,7 @@ output="" status=0 moved=0
 measured_run() {  # "RESPONDER OPTIONS" COMMAND...
     local options=$1 before after
     shift
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the responder's options are words
     start_responder 127.0.0.1 $options || { output="no responder" status=99 moved=0; return; }
     before=$(clock_gap)
     status=0

@@ -4,7 +4,7 @@
 # and out of reach of the clock. Run from the machine's own namespace, as
 # CTest runs it, with the privilege probe as the program:
 #
-#   qemu_run_test.sh CHECK PROBE EMULATOR-COMMAND...
+#   tests/scripts/qemu_run_test.sh CHECK PROBE EMULATOR-COMMAND...
 #     own-namespace   a new namespace is entered: the probe's apply, which
 #                     refuses outside one, runs and the kernel refuses it
 #     bounding-set    CAP_SYS_TIME has left the bounding set: the probe,
@@ -19,11 +19,9 @@ check=$1 probe=$2
 shift 2
 run=("$@")
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-unshare -rm true 2>/dev/null || { echo "skipped: no user namespace can be made here"; exit 77; }
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
+unshare -rm true 2>/dev/null || skip "no user namespace can be made here"
 
 # Runs the command line "$@"; sets out and status.
 run() {
@@ -32,7 +30,7 @@ run() {
 }
 expect() {  # STATUS OUTPUT
     [ "$status" -eq "$1" ] && [ "$out" = "$2" ] ||
-        fail "$check: expected status $1 and \"$2\", got status $status and \"$out\""
+        fail "expected status $1 and \"$2\", got status $status and \"$out\""
 }
 
 case $check in

@@ -11,7 +11,7 @@
 # finds no dpkg and no systemd), vm-test fails for want of the checks, and
 # no signal, no mark and no file of the archive reaches this machine.
 #
-#   planted_root_test.sh SOURCE BINARY_DIR
+#   tests/scripts/planted_root_test.sh SOURCE BINARY_DIR
 #
 # The kernel's package is taken from BINARY_DIR/vm/packages when the vm
 # stage has fetched it there (vm-test checks it against apt's index all the
@@ -21,20 +21,13 @@ source=$1 binary=$2
 # shellcheck source=../../scripts/lib/sealed_cache.sh
 source "$source/scripts/lib/sealed_cache.sh"
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
 [ "$(id -u)" -eq 0 ] || skip "scripts/vm-test needs root"
 for tool in qemu-system-x86_64 cpio dpkg-deb mmdebstrap; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps installs it)"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$scratch_folder
 chmod 755 "$work"
 build=$work/build
 marks=$work/marks

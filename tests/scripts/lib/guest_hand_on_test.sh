@@ -4,7 +4,7 @@
 # "vm-state" line holds the entries a guest that ran as root could write,
 # each case one:
 #
-#   guest_hand_on_test.sh SOURCE CASE
+#   tests/scripts/lib/guest_hand_on_test.sh SOURCE CASE
 #
 # A state is appended to the initramfs as it is, whatever it holds (a
 # setuid bit without its execute bit, an entry two levels below a link, a
@@ -12,18 +12,15 @@
 # machine; one over the limit or not base64 is refused with its reason and
 # nothing appended; a boot that handed on nothing gets nothing appended.
 set -euo pipefail
-source=$1 case=$2
+source=$1 check=$2
 # shellcheck disable=SC2034 # read by scripts/lib/guest.sh when sourced
 timeout=600 vm=""
-# shellcheck source=../../scripts/lib/guest.sh
+# shellcheck source=../../../scripts/lib/guest.sh
 source "$source/scripts/lib/guest.sh"
 
-fail() {
-    echo "FAILED: $case: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../prologue.sh
+source "$(dirname "$0")/../prologue.sh"
+work=$scratch_folder
 outside=$work/outside
 mkdir -p "$outside"
 
@@ -48,7 +45,7 @@ cases=(
 )
 entry=""
 for row in "${cases[@]}"; do
-    [ "${row%%|*}" != "$case" ] || entry=$row
+    [ "${row%%|*}" != "$check" ] || entry=$row
 done
 [ -n "$entry" ] || fail "no such case"
 IFS='|' read -r _ make refusal <<<"$entry"
@@ -80,7 +77,7 @@ touch "$mark"
 status=0
 # With the library's fail, which ends the subshell as it would end vm-test.
 message=$( (
-    # shellcheck source=../../scripts/lib/script.sh
+    # shellcheck source=../../../scripts/lib/script.sh
     source "$source/scripts/lib/script.sh"
     guest_hand_on "$results" "$initramfs"
 ) 2>&1) || status=$?

@@ -6,18 +6,15 @@
 # against accidents (a truncated or damaged file), not against whoever can
 # write beside it: planted_root_test.sh shows what holds against that.
 #
-#   sealed_cache_test.sh SOURCE CASE
+#   tests/scripts/lib/sealed_cache_test.sh SOURCE CASE
 set -euo pipefail
-source=$1 case=$2
-# shellcheck source=../../scripts/lib/sealed_cache.sh
+source=$1 check=$2
+# shellcheck source=../../../scripts/lib/sealed_cache.sh
 source "$source/scripts/lib/sealed_cache.sh"
 
-fail() {
-    echo "FAILED: $case: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../prologue.sh
+source "$(dirname "$0")/../prologue.sh"
+work=$scratch_folder
 
 # A cached file made and sealed; then CHANGE, run in the cache's folder.
 planted() {  # FILE CHANGE
@@ -45,7 +42,7 @@ library_cases=(
 status=0 message=""
 for row in "${library_cases[@]}"; do
     IFS='|' read -r name change outcome <<<"$row"
-    [ "$name" = "$case" ] || continue
+    [ "$name" = "$check" ] || continue
     file=$work/cache/file
     planted "$file" "$change"
     message=$(cached_intact "$file" 2>&1) || status=$?
@@ -60,7 +57,7 @@ for row in "${library_cases[@]}"; do
     exit 0
 done
 
-case $case in
+case $check in
 seal-without-file)
     file=$work/cache/file
     planted "$file" "rm file"
@@ -74,7 +71,7 @@ vm-test-caches | vm-test-board-caches)
     vm=$work/build/vm
     planted "$vm/root-1.cpio" ":"
     planted "$vm/root-2.cpio" "echo changed >>root-2.cpio"
-    script=${case%-caches}
+    script=${check%-caches}
     message=$("$source/scripts/$script" --check-cache "$work/build" 2>&1) || fail "status $?: $message"
     cached_intact "$vm/root-1.cpio" || fail "the intact root was not kept"
     made_anew "$vm/root-2.cpio" "$message"

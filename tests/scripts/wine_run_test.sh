@@ -3,7 +3,7 @@
 # scripts/wine-run keeps to its own prefix and follows no link that someone
 # else could have planted. One check per run, named by its first argument:
 #
-#   wine_run_test.sh CHECK SOURCE_DIR WORK
+#   tests/scripts/wine_run_test.sh CHECK SOURCE_DIR WORK
 #
 #   refused-prefixes   prefixes on a path that others could change are refused
 #                      before anything is written, and no planted link's target
@@ -30,14 +30,8 @@ shopt -s inherit_errexit
 check=$1 source=$2 work=$3
 wine_run=$source/scripts/wine-run
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
+# shellcheck source-path=SCRIPTDIR source=prologue.sh
+source "$(dirname "$0")/prologue.sh"
 [ -x /usr/lib/wine/wine64 ] || skip "wine64 is not installed (Debian: wine64)"
 
 # A folder of this run's own, removed at the end with the servers and Wine's
@@ -71,7 +65,7 @@ clean_up() {
     chmod -R u+rwx "$case_dir" 2>/dev/null || true
     rm -rf -- "$case_dir" "$case_dir.err"
 }
-trap clean_up EXIT
+on_exit clean_up
 
 # Links planted beside a prefix under the names the wrapper once wrote there
 # (DIR.lock, DIR.log, DIR.server.log and the copies' folder DIR.net), each to

@@ -5,7 +5,7 @@
 # what apt's index vouches for. Each check plants a changed file in the
 # script's cache and sees it remade or refused:
 #
-#   debian_package_test.sh CHECK SOURCE WORK [BUILD]
+#   tests/scripts/lib/debian_package_test.sh CHECK SOURCE WORK [BUILD]
 #     chronyd | qemu-user | systemd-analyze   the script's cache, in turn:
 #       tree      the unpacked program changed, a file planted beside it:
 #                 unpacked anew from the cached .deb, with nothing fetched
@@ -20,13 +20,11 @@
 # or when that first fetch cannot reach Debian's archive (label "network").
 set -euo pipefail
 check=$1 source=$2 work=$3 build=${4:-}
-# shellcheck source=../../scripts/lib/debian_package.sh
+# shellcheck source=../../../scripts/lib/debian_package.sh
 source "$source/scripts/lib/debian_package.sh"
 
-fail() {
-    echo "FAILED: $check: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=../prologue.sh
+source "$(dirname "$0")/../prologue.sh"
 
 # Each script: its cache folder, its packages, and the file it runs, as the
 # cache and the first package hold it.
@@ -40,7 +38,7 @@ systemd-analyze)
     folder=systemd packages=(systemd libsystemd-shared) runs=root/usr/bin/systemd-analyze
     member=./usr/bin/systemd-analyze
     ;;
-*) echo "usage: debian_package_test.sh chronyd|qemu-user|systemd-analyze SOURCE WORK [BUILD]" >&2; exit 2 ;;
+*) echo "usage: tests/scripts/lib/debian_package_test.sh chronyd|qemu-user|systemd-analyze SOURCE WORK [BUILD]" >&2; exit 2 ;;
 esac
 script=$source/scripts/get-$check
 mkdir -p "$work/$check/archive" "$work/$check/bin"
@@ -49,7 +47,7 @@ apt_get=$(command -v apt-get)
 
 for package in "${packages[@]}"; do
     apt-get download --print-uris -q "$package" 2>/dev/null | grep -q "SHA256:" ||
-        { echo "skipped: apt's index lists no $package (apt-get update?)"; exit 77; }
+        skip "apt's index lists no $package (apt-get update?)"
     for cached in "$build/$folder"/"${package}"_*.deb; do
         [ -f "$cached" ] && [ ! -e "$work/archive/${cached##*/}" ] || continue
         cp "$cached" "$work/archive/"
@@ -58,7 +56,7 @@ for package in "${packages[@]}"; do
     said=$(debian_package_fetch "$work/archive" "$package" 2>&1 >/dev/null) || status=$?
     case $status in
     0) ;;
-    2) echo "skipped: the archive's $package is needed, and not in $build/$folder: $said"; exit 77 ;;
+    2) skip "the archive's $package is needed, and not in $build/$folder: $said" ;;
     *) fail "the real apt-get could not fetch $package ($status): $said" ;;
     esac
 done

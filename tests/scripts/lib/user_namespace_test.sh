@@ -5,7 +5,7 @@
 # privilege probe's apply, which would set the clock) nor the bash form
 # (scripts/in_private_network.sh, which would mount over /etc) acts.
 #
-#   user_namespace_test.sh CHECK SOURCE_DIR PROBE [RUNNER...]
+#   tests/scripts/lib/user_namespace_test.sh CHECK SOURCE_DIR PROBE [RUNNER...]
 #     probe                  the probe's apply refuses, sets nothing
 #     private-network-script the script refuses and runs no command
 #   RUNNER: what runs the probe, for a cross-built one (the emulator and its
@@ -22,14 +22,11 @@ check=$1 source=$2 probe=$3
 shift 3
 runner=("$@")
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-unshare -rm true 2>/dev/null || { echo "skipped: no user and mount namespace can be made here"; exit 77; }
+# shellcheck source-path=SCRIPTDIR source=../prologue.sh
+source "$(dirname "$0")/../prologue.sh"
+unshare -rm true 2>/dev/null || skip "no user and mount namespace can be made here"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$scratch_folder
 
 # Runs the subject's command line ("$@") with the map hidden as $1 says;
 # sets out and status.

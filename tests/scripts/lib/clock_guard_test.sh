@@ -9,18 +9,16 @@
 # and CAP_SETPCAP with it (without which nothing can leave the set), is left
 # as it is.
 #
-#   clock_guard_test.sh SOURCE CASE
+#   tests/scripts/lib/clock_guard_test.sh SOURCE CASE
 #
 # Exits 77 (a skip) where no user namespace can be made.
 set -euo pipefail
-source=$1 case=$2
+source=$1 check=$2
 
-fail() {
-    echo "FAILED: $case: $*" >&2
-    exit 1
-}
-unshare -r true 2>/dev/null || { echo "skipped: no user namespace can be made here"; exit 77; }
-command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (util-linux)"; exit 77; }
+# shellcheck source-path=SCRIPTDIR source=../prologue.sh
+source "$(dirname "$0")/../prologue.sh"
+unshare -r true 2>/dev/null || skip "no user namespace can be made here"
+command -v setpriv >/dev/null || skip "setpriv is missing (util-linux)"
 
 # CAP_SYS_TIME's bit, as linux/capability.h numbers it; the neighbours'
 # cases catch a guard that reads the bit beside it.
@@ -43,7 +41,7 @@ $2 sh -c '\''sed -n "s/^Cap\(Prm\|Bnd\):[[:space:]]*//p" /proc/self/status'\'
 
 for row in "${cases[@]}"; do
     IFS='|' read -r name narrowed <<<"$row"
-    [ "$name" = "$case" ] || continue
+    [ "$name" = "$check" ] || continue
     narrowing=()
     [ -z "$narrowed" ] || narrowing=(setpriv --bounding-set "$narrowed" --)
     for guard in without_clock_privilege exec_without_clock_privilege; do
